@@ -5,7 +5,7 @@
 
 Everything under resources/{main,menu,small,dialog,tray,anim,check} is written by this script;
 edit the drawings here and run it again. The image lists are numbered as the program
-refers to them (ui/ImageIndex.h): the main list (24 px, 57 images), the frame-bar list
+refers to them (ui/lists/ImageIndex.h): the main list (24 px, 57 images), the frame-bar list
 (24 px, 10), the small list (16 px, 23), the four 48 px dialog icons, the two tray icons,
 the program icon and the two templates that are recoloured for each skin (the animation
 frames and the check boxes: silver and grey shapes on nothing).

@@ -17,7 +17,7 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/StartUp.h"
-#include "ui/AlphaDialog.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/DemoData.h"
 #include "net/UpdateStartUp.h"
 #include "ui/MainWindow.h"

@@ -3,8 +3,8 @@
 #include "core/Clock.h"
 #include "core/Unicode.h"
 #include "core/Windows1251.h"
-#include "ui/HtmlView.h"
-#include "ui/ImageIndex.h"
+#include "ui/widgets/HtmlView.h"
+#include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 // of the focused topic in an HTML view, links and images served from the same file, the
 // program's values filled into the pages, and type-ahead in the tree.
 #include "model/HelpStore.h"
-#include "ui/HtmlView.h"
+#include "ui/widgets/HtmlView.h"
 
 #include <QHash>
 #include <QObject>

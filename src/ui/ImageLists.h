@@ -89,7 +89,7 @@ public:
     // AnimationColours(base), the check boxes in (its first colour, highlightFont).
     void Recolour(const QColor& base, const QColor& highlightFont);
 
-    TImageList Main{QSize(24, 24)};   // "IMG_MAIN_*", 57 pictures (ui/ImageIndex.h)
+    TImageList Main{QSize(24, 24)};   // "IMG_MAIN_*", 57 pictures (ui/lists/ImageIndex.h)
     TImageList Menu{QSize(24, 24)};   // "IMG_MENU_*", the frame bar
     TImageList Small{QSize(16, 16)};  // "IMG_SMALL_*", the help tree and small buttons
     TImageList Anim{QSize(16, 16)};   // recoloured "IMG_ANIM_*"

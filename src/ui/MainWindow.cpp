@@ -1,40 +1,40 @@
 #include "ui/MainWindow.h"
 
 #include "core/Clock.h"
-#include "core/Log.h"
-#include "core/ExceptionTrace.h"
 #include "core/OptionsList.h"
-#include "core/RecordKey.h"
 #include "core/Scramble.h"
 #include "core/TimeZone.h"
-#include "core/Windows1251.h"
 #include "model/NotificationTexts.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/SnoozeMenu.h"
-#include "ui/AlphaDialog.h"
-#include "ui/DlgNotifications.h"
-#include "ui/FrameBar.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/dialogs/DlgNotifications.h"
+#include "ui/widgets/FrameBar.h"
 #include "ui/HtmlHelp.h"
-#include "ui/HtmlView.h"
-#include "ui/ImageIndex.h"
+#include "ui/widgets/HtmlView.h"
+#include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
-#include "ui/ListModels.h"
-#include "ui/ListView.h"
+#include "ui/lists/ListModels.h"
+#include "ui/lists/ListView.h"
+#include "ui/main/FeedbackFlow.h"
+#include "ui/main/HolidaysList.h"
+#include "ui/main/ListLayout.h"
+#include "ui/main/PeopleList.h"
+#include "ui/main/RemindersList.h"
+#include "ui/main/Sections.h"
+#include "ui/main/StatusIndicators.h"
+#include "ui/support/Text.h"
 #include "ui/SingleInstance.h"
 #include "ui/Skins.h"
-#include "ui/TarvellImage.h"
-#include "ui/TextBoxMenu.h"
+#include "ui/widgets/TextBoxMenu.h"
 #include "ui/TrayIcon.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -42,7 +42,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -64,52 +63,17 @@ const QString Holidays = QStringLiteral("Ближайшие праздники")
 const QString Settings = QStringLiteral("Настройки программы");
 const QString Feedback = QStringLiteral("Связь с разработчиками...");
 const QString Help = QStringLiteral("Справка");
-const QString Add = QStringLiteral("Добавить");
-const QString Edit = QStringLiteral("Редактировать");
-const QString Delete = QStringLiteral("Удалить");
-const QString AddReminderTray = QStringLiteral("Добавить напоминание...");
-const QString ShowReminders = QStringLiteral("Показывать напоминания:");
-const QString ShowHolidays = QStringLiteral("Показывать праздники:");
-const QString CongratulateButton = QStringLiteral("Поздравить");
-const QString CongratulateMenu = QStringLiteral("Поздравить...");
-const QString Recipients = QStringLiteral("Кого поздравлять...");
 const QString PrefGeneral = QStringLiteral("Общие настройки");
 const QString PrefSound = QStringLiteral("Звуковое сопровождение");
 const QString PrefMail = QStringLiteral("Поздравление по E-mail");
 const QString PrefSocial = QStringLiteral("Вконтакте и Одноклассники");
 const QString PrefUpdates = QStringLiteral("Проверка обновлений");
-const QString CopyToClipboard = QStringLiteral("Копировать в буфер");
-const QString Email = QStringLiteral("E-mail");
-const QString OpenPage = QStringLiteral("Открыть страницу");
-const QString Vkontakte = QStringLiteral("Вконтакте");
-const QString AutoFit = QStringLiteral("Выровнять колонки по ширине");
-const QString ConfirmDeletePerson = QStringLiteral("Вы уверенны, что хотите удалить информацию об этом человеке?");
+const QString Ok = QStringLiteral("OK");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
-const QString Ok = QStringLiteral("OK");
 const QString Information = QStringLiteral("Информация");
-const QString Warning = QStringLiteral("Предупреждение");
-const QString Error = QStringLiteral("Ошибка");
 const QString Attention = QStringLiteral("Внимание");
-const QString Queued = QStringLiteral("Поздравления добавлены в очередь и сейчас будут отправлены");
-const QString QueuedSomeMissing = QStringLiteral(
-    "Поздравления поставлены в очередь. Некоторые люди не будут поздравлены, т.к. для них не выбран текст поздравления");
-const QString NoTexts = QStringLiteral("Поздравления не отправлены, т.к. не заданы тексты поздравлений");
-const QString NobodyToGreet = QStringLiteral("Вы не указали, кого нужно поздравлять с данным праздником");
-const QString AllGreeted = QStringLiteral("Вы уже поздравили всех указанных людей с данным праздником");
-const QString Abort = QStringLiteral("Прервать");
-const QString SendingHint = QStringLiteral("Отсылка поздравлений");
-const QString UpdatesHint = QStringLiteral("Проверка и закачка обновлений");
-const QString InstallHint = QStringLiteral("Установка скачаных обновлений");
-const QString FeedbackHint = QStringLiteral(
-    "Отправка Ваших сообщений разработчикам.\r\nКликните правой кнопкой мыши для выбора дополнительных опций");
-const QString SendingDone = QStringLiteral("Отсылка поздравлений завершена");
-const QString SendingFailed = QStringLiteral(
-    "Не удалось оправить некоторые поздравления: \r\n\r\n%1\r\n\r\nНажмите сюда, чтобы проверить настройки");
 const QString Updated = QStringLiteral("Компоненты программы успешно обновлены");
-const QString FeedbackSent = QStringLiteral("Отправка сообщения успешно завершена");
-const QString FeedbackFailed =
-    QStringLiteral("Не удалось отправить сообщение.\r\nКликните сюда, чтобы проверить настройки соединения");
 const QString HelpNotFound = QStringLiteral("Запрашиваемая страница справки не найдена");
 const QString RestartNeeded = QStringLiteral("Необходимо перезапустить Orlinda для установки этого обновления");
 const QString Restart = QStringLiteral("Перезапустить");
@@ -125,84 +89,8 @@ constexpr int kDialogTimerMs = 50;
 // With nothing waiting the dialog timer only looks at the shared block, and that needs
 // no 50 ms: an idle program wakes up four times a second.
 constexpr int kDialogIdleMs = 250;
-constexpr int kAnimationTimerMs = 50;
 constexpr char kDocontact[] = "docontact.htm";
 constexpr char kOffsite[] = "http://www.tarvell.com/";
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QString FromSetting(const std::string& s)
-{
-    return Q(Cp1251ToUtf16(s));
-}
-
-std::string ToSetting(const QString& s)
-{
-    return Utf16ToCp1251(s.toStdU16String());
-}
-
-QString PlatformText(QString s)
-{
-    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return s;
-}
-
-// A section's button: the action's picture and caption, enabled with the action.
-QPushButton* SectionButton(QWidget* parent, QAction* action)
-{
-    auto* b = new QPushButton(action->icon(), action->text(), parent);
-    b->setIconSize(QSize(24, 24));
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setFlat(true);
-    b->setEnabled(action->isEnabled());
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::changed, b, [b, action] {
-        b->setEnabled(action->isEnabled());
-        b->setText(action->text());
-        b->setIcon(action->icon());
-    });
-    return b;
-}
-
-// The editors and the chooser suppress notifications while they are open.
-class TDialogOpenGuard {
-public:
-    explicit TDialogOpenGuard(TProject& p) : p_(p) { p_.SetDialogOpen(true); }
-    ~TDialogOpenGuard() { p_.SetDialogOpen(false); }
-
-private:
-    TProject& p_;
-};
-
-const char* OrderKey(TListKind k)
-{
-    switch (k) {
-    case TListKind::People: return SettingsKey::IdentitiesOrder;
-    case TListKind::Reminders: return SettingsKey::RemindersOrder;
-    default: return SettingsKey::HolidaysOrder;
-    }
-}
-
-const char* WidthKey(TListKind k)
-{
-    switch (k) {
-    case TListKind::People: return SettingsKey::IdentitiesWidth;
-    case TListKind::Reminders: return SettingsKey::RemindersWidth;
-    default: return SettingsKey::HolidaysWidth;
-    }
-}
-
-const char* SortKey(TListKind k)
-{
-    switch (k) {
-    case TListKind::People: return SettingsKey::IdentitiesSort;
-    case TListKind::Reminders: return SettingsKey::RemindersSort;
-    default: return SettingsKey::HolidaysSort;
-    }
-}
 
 } // namespace
 
@@ -269,11 +157,9 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     holidaysModel_ = new TRecordListModel(p->Bindings(), TListKind::Holidays,
                                           [p] { return p->IsLoadingBindings() || p->IsLoadingHolidays(); }, this);
 
-    CreateActions();
     CreatePages();
     CreateBar();
-    CreateStatusStrip();
-    CreateMenus();
+    indicators_ = new TStatusIndicators(*this, statusBar());
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
@@ -319,10 +205,10 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
         if (statusBar())
             statusBar()->setSizeGripEnabled(true);
         SuppressHints();
-        Settings().SetValue(SettingsKey::Skin, ToSetting(name));
+        Settings().SetValue(SettingsKey::Skin, ToCp1251(name));
         SaveSettings();
     });
-    TSkinManager::Instance().Apply(FromSetting(Settings().GetValue(SettingsKey::Skin)));
+    TSkinManager::Instance().Apply(FromCp1251(Settings().GetValue(SettingsKey::Skin)));
     ApplySkinColours();
     project_->ApplyProxySettings();
 
@@ -335,9 +221,6 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     dialogTimer_->setSingleShot(true);
     connect(dialogTimer_, &QTimer::timeout, this, &TfrmMain::DialogTimerTick);
     RestartDialogTimer();
-    animationTimer_ = new QTimer(this);
-    animationTimer_->setInterval(kAnimationTimerMs);
-    connect(animationTimer_, &QTimer::timeout, this, &TfrmMain::AnimationTimerTick);
     midnightTimer_ = new QTimer(this);
     midnightTimer_->setSingleShot(true);
     connect(midnightTimer_, &QTimer::timeout, this, [this] {
@@ -380,9 +263,11 @@ TfrmMain::~TfrmMain()
 {
     shutDown_ = true;
     reallyClosing_ = true;
-    for (QTimer* t : {scanTimer_, dialogTimer_, animationTimer_, midnightTimer_})
+    for (QTimer* t : {scanTimer_, dialogTimer_, midnightTimer_})
         if (t)
             t->stop();
+    if (indicators_)
+        indicators_->Stop();
     // Each step is tried; a failure goes on with the freeing.
     try {
         if (layoutRestored_)
@@ -400,58 +285,21 @@ TfrmMain::~TfrmMain()
     project_.reset();
 }
 
-void TfrmMain::CreateActions()
-{
-    TImageList& main = TImageLists::Instance().Main;
-    actAddPerson_ = new QAction(main.Icon(img::AddPerson), text::Add, this);
-    actEditPerson_ = new QAction(main.Icon(img::EditPerson), text::Edit, this);
-    actDeletePerson_ = new QAction(main.Icon(img::DeletePerson), text::Delete, this);
-    actAddReminder_ = new QAction(main.Icon(img::AddReminder), text::Add, this);
-    actEditReminder_ = new QAction(main.Icon(img::EditReminder), text::Edit, this);
-    actDeleteReminder_ = new QAction(main.Icon(img::DeleteReminder), text::Delete, this);
-    actRecipients_ = new QAction(main.Icon(img::Recipients), text::Recipients, this);
-    actCongratulate_ = new QAction(main.Icon(img::Congratulate), text::CongratulateButton, this);
-    actCopyEmail_ = new QAction(main.Icon(img::Copy), text::Email, this);
-    actOpenVkontakte_ = new QAction(main.Icon(img::OpenPage), text::Vkontakte, this);
-    connect(actAddPerson_, &QAction::triggered, this, [this] { AddPerson(); });
-    connect(actEditPerson_, &QAction::triggered, this, [this] { EditPerson(); });
-    connect(actDeletePerson_, &QAction::triggered, this, [this] { DeletePerson(); });
-    connect(actAddReminder_, &QAction::triggered, this, [this] { AddReminder(); });
-    connect(actEditReminder_, &QAction::triggered, this, [this] { EditReminder(); });
-    connect(actDeleteReminder_, &QAction::triggered, this, [this] { DeleteReminder(); });
-    connect(actRecipients_, &QAction::triggered, this, [this] { ChooseRecipients(); });
-    connect(actCongratulate_, &QAction::triggered, this, [this] { Congratulate(); });
-    connect(actCopyEmail_, &QAction::triggered, this, [this] {
-        if (auto* person = dynamic_cast<TIdentity*>(people_->SelectedRecord()))
-            QGuiApplication::clipboard()->setText(QString::fromStdString(person->FEmail));
-    });
-    connect(actOpenVkontakte_, &QAction::triggered, this, [this] {
-        if (auto* person = dynamic_cast<TIdentity*>(people_->SelectedRecord())) {
-            QString url = QString::fromStdString(person->URLVkontakte()).trimmed();
-            if (!url.contains(QStringLiteral("://")))
-                url.prepend(QStringLiteral("http://"));
-            QDesktopServices::openUrl(QUrl(url));
-        }
-    });
-}
-
 void TfrmMain::UpdateActions()
 {
-    TNamedObject* person = people_ ? people_->SelectedRecord() : nullptr;
-    actEditPerson_->setEnabled(person);
-    actDeletePerson_->setEnabled(person);
-    auto* identity = dynamic_cast<TIdentity*>(person);
-    actCopyEmail_->setEnabled(identity && !identity->FEmail.empty());
-    actOpenVkontakte_->setEnabled(identity && !identity->URLVkontakte().empty());
-    TNamedObject* reminder = reminders_ ? reminders_->SelectedRecord() : nullptr;
-    actEditReminder_->setEnabled(reminder);
-    actDeleteReminder_->setEnabled(reminder);
-    // Only the calendar's holidays (numbers above 2) have recipients to choose.
-    TNamedObject* binding = holidays_ ? holidays_->SelectedRecord() : nullptr;
-    bool ok = false;
-    const int number = binding ? QString::fromStdString(binding->FName).trimmed().toInt(&ok) : 0;
-    actRecipients_->setEnabled(binding && ok && number > 2);
+    peopleList_->UpdateActions();
+    remindersList_->UpdateActions();
+    holidaysList_->UpdateActions();
 }
+
+QAction* TfrmMain::ActionAddPerson() const { return peopleList_->AddAction(); }
+QAction* TfrmMain::ActionEditPerson() const { return peopleList_->EditAction(); }
+QAction* TfrmMain::ActionDeletePerson() const { return peopleList_->DeleteAction(); }
+QAction* TfrmMain::ActionAddReminder() const { return remindersList_->AddAction(); }
+QAction* TfrmMain::ActionEditReminder() const { return remindersList_->EditAction(); }
+QAction* TfrmMain::ActionDeleteReminder() const { return remindersList_->DeleteAction(); }
+QAction* TfrmMain::ActionRecipients() const { return holidaysList_->RecipientsAction(); }
+QAction* TfrmMain::ActionCongratulate() const { return holidaysList_->CongratulateAction(); }
 
 void TfrmMain::CreatePages()
 {
@@ -478,137 +326,25 @@ void TfrmMain::CreatePages()
     TImageList* images = &TImageLists::Instance().Main;
     for (TListView* v : {people_, reminders_, holidays_})
         v->SetImages(images);
-    ConnectList(people_, true);
-    ConnectList(reminders_, true);
-    ConnectList(holidays_, false);
-}
-
-void TfrmMain::ConnectList(TListView* view, bool savesFile)
-{
-    TRecordListModel* model = view->RecordModel();
-    connect(model, &TRecordListModel::recordAdded, this, [this, view](TNamedObject* r) { OnRecordAdded(view, r); });
-    if (savesFile) {
-        connect(model, &TRecordListModel::listAdded, this, [this, view] { SaveListFile(view); });
-        connect(model, &TRecordListModel::listRemoved, this, [this, view] { SaveListFile(view); });
-        connect(model, &TRecordListModel::listChanged, this, [this, view] { SaveListFile(view); });
-    }
-    connect(view, &TListView::selectionChangedByAnyone, this, &TfrmMain::UpdateActions);
-    connect(view, &TListView::sortChangedByUser, this, [this, view] { SaveSortState(view); });
-    connect(view, &TListView::headerMenuRequested, this, [this, view](const QPoint& at) {
-        headerMenuView_ = view;
-        headerMenu_->popup(at);
-    });
-    connect(view, &TListView::rowMenuRequested, this, [this, view](const QPoint& at) {
-        UpdateActions();
-        QMenu* menu = view == people_ ? peopleMenu_ : (view == reminders_ ? remindersMenu_ : holidaysMenu_);
-        menu->popup(at);
-    });
-    connect(view, &TListView::recordDoubleClicked, this, [this, view](TNamedObject* record) {
-        if (view == people_)
-            EditPerson(dynamic_cast<TIdentity*>(record));
-        else if (view == reminders_)
-            EditReminder(dynamic_cast<TReminder*>(record));
-        else
-            Congratulate(dynamic_cast<THoliminder*>(record));
-    });
-}
-
-void TfrmMain::OnRecordAdded(TListView* view, TNamedObject* record)
-{
-    if (shutDown_)
-        return;
-    view->SelectRecord(record);
-}
-
-void TfrmMain::SaveListFile(TListView* view)
-{
-    if (shutDown_)
-        return;
-    if (view == people_)
-        project_->SaveIdentities();
-    else if (view == reminders_)
-        project_->SaveReminders();
+    peopleList_ = new TPeopleList(*this, people_);
+    remindersList_ = new TRemindersList(*this, reminders_);
+    holidaysList_ = new THolidaysList(*this, holidays_);
+    listLayout_ = new TListLayout(pages_, {people_, reminders_, holidays_}, this);
 }
 
 void TfrmMain::CreateBar()
 {
     bar_ = new TFrameBar(this);
     TImageList& menu = TImageLists::Instance().Menu;
-    bar_->AddEntry(text::People, menu.Icon(img::MenuPeople), [this](QWidget* p) { return MakePeopleSection(p); });
+    bar_->AddEntry(text::People, menu.Icon(img::MenuPeople), [this](QWidget* p) { return peopleList_->MakeSection(p); });
     bar_->AddEntry(text::Reminders, menu.Icon(img::MenuReminders),
-                   [this](QWidget* p) { return MakeRemindersSection(p); });
-    bar_->AddEntry(text::Holidays, menu.Icon(img::MenuHolidays), [this](QWidget* p) { return MakeHolidaysSection(p); });
+                   [this](QWidget* p) { return remindersList_->MakeSection(p); });
+    bar_->AddEntry(text::Holidays, menu.Icon(img::MenuHolidays), [this](QWidget* p) { return holidaysList_->MakeSection(p); });
     bar_->AddEntry(text::Settings, menu.Icon(img::MenuSettings), [this](QWidget* p) { return MakeSettingsSection(p); });
     bar_->AddEntry(text::Feedback, menu.Icon(img::MenuFeedback), {});
     bar_->AddEntry(text::Help, menu.Icon(img::MenuHelp), [this](QWidget* p) { return MakeHelpSection(p); });
     connect(bar_, &TFrameBar::titleClicked, this, &TfrmMain::EntryClicked);
     bar_->Expand(EntryPeople);
-}
-
-namespace {
-
-QWidget* NewSection(QWidget* parent, QVBoxLayout** layout)
-{
-    auto* w = new QWidget(parent);
-    auto* l = new QVBoxLayout(w);
-    l->setContentsMargins(8, 2, 8, 2);
-    l->setSpacing(2);
-    *layout = l;
-    return w;
-}
-
-void AlignLater(QWidget* section, std::vector<QPushButton*> buttons)
-{
-    QTimer::singleShot(0, section, [buttons] { AlignSectionButtons(buttons); });
-}
-
-} // namespace
-
-QWidget* TfrmMain::MakePeopleSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    std::vector<QPushButton*> buttons = {SectionButton(w, actAddPerson_), SectionButton(w, actEditPerson_),
-                                         SectionButton(w, actDeletePerson_)};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
-}
-
-QWidget* TfrmMain::MakeRemindersSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    l->addWidget(new QLabel(text::ShowReminders, w));
-    reminderFilter_ = new QComboBox(w);
-    reminderFilter_->addItems(FilterItems(TListKind::Reminders));
-    reminderFilter_->setCurrentIndex(reminders_->Proxy()->Filter());
-    connect(reminderFilter_, &QComboBox::currentIndexChanged, this, [this](int i) { reminders_->SetFilter(i); });
-    l->addWidget(reminderFilter_);
-    std::vector<QPushButton*> buttons = {SectionButton(w, actAddReminder_), SectionButton(w, actEditReminder_),
-                                         SectionButton(w, actDeleteReminder_)};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
-}
-
-QWidget* TfrmMain::MakeHolidaysSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    l->addWidget(new QLabel(text::ShowHolidays, w));
-    holidayFilter_ = new QComboBox(w);
-    holidayFilter_->addItems(FilterItems(TListKind::Holidays));
-    holidayFilter_->setCurrentIndex(holidays_->Proxy()->Filter());
-    connect(holidayFilter_, &QComboBox::currentIndexChanged, this, [this](int i) { holidays_->SetFilter(i); });
-    l->addWidget(holidayFilter_);
-    std::vector<QPushButton*> buttons = {SectionButton(w, actCongratulate_), SectionButton(w, actRecipients_)};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
 }
 
 QWidget* TfrmMain::MakeSettingsSection(QWidget* parent)
@@ -647,104 +383,13 @@ QWidget* TfrmMain::MakeHelpSection(QWidget* parent)
 QComboBox* TfrmMain::ReminderFilterBox()
 {
     bar_->EnsureSection(EntryReminders);
-    return reminderFilter_;
+    return remindersList_->FilterBox();
 }
 
 QComboBox* TfrmMain::HolidayFilterBox()
 {
     bar_->EnsureSection(EntryHolidays);
-    return holidayFilter_;
-}
-
-void TfrmMain::CreateStatusStrip()
-{
-    QStatusBar* strip = statusBar();
-    strip->setObjectName(QStringLiteral("StatusStrip"));
-    statusText_ = new QLabel(strip);
-    strip->addWidget(statusText_, 1);
-    TImageList* anim = &TImageLists::Instance().Anim;
-    auto make = [&](int first, int last, int time, const QString& delays, const QString& hint) {
-        auto* image = new TTarvellImage(strip);
-        image->SetImages(anim);
-        image->SetAnimationFirstFrame(first);
-        image->SetAnimationLastFrame(last);
-        image->SetAnimationTime(time);
-        image->SetFrameDelays(delays);
-        image->setToolTip(PlatformText(hint));
-        image->setContextMenuPolicy(Qt::CustomContextMenu);
-        image->hide();
-        strip->addPermanentWidget(image);
-        return image;
-    };
-    sending_ = make(img::AnimSendingFirst, img::AnimSendingLast, 1000, {}, text::SendingHint);
-    updates_ = make(img::AnimUpdatesFirst, img::AnimUpdatesLast, 1000, {}, text::UpdatesHint);
-    feedback_ = make(img::AnimFeedbackFirst, img::AnimFeedbackLast, 2000, QString::fromLatin1(img::AnimFeedbackDelays),
-                     text::FeedbackHint);
-    auto abortMenu = [this](TTarvellImage* image, std::function<bool()> enabled, std::function<void()> abort) {
-        connect(image, &QWidget::customContextMenuRequested, this, [this, image, enabled, abort](const QPoint& pos) {
-            if (enabled && !enabled())
-                return;
-            QMenu menu(this);
-            QAction* a = menu.addAction(TImageLists::Instance().Main.Icon(img::Stop), text::Abort);
-            if (menu.exec(image->mapToGlobal(pos)) == a)
-                abort();
-        });
-    };
-    abortMenu(sending_, {}, [this] {
-        // Empty the queue and stop the senders.
-        try {
-            project_->Greetings().Clear();
-            project_->Submission().Abort();
-            if (hooks_.abortMail)
-                hooks_.abortMail();
-        } catch (...) {
-        }
-    });
-    abortMenu(updates_, [this] { return updatesCanAbort_; }, [this] {
-        if (hooks_.abortUpdater)
-            hooks_.abortUpdater();
-    });
-    abortMenu(feedback_, {}, [this] {
-        if (hooks_.cancelFeedback)
-            hooks_.cancelFeedback();
-    });
-}
-
-void TfrmMain::CreateMenus()
-{
-    TImageList& main = TImageLists::Instance().Main;
-    peopleMenu_ = new QMenu(this);
-    peopleMenu_->addAction(actAddPerson_);
-    peopleMenu_->addSeparator();
-    peopleMenu_->addAction(actEditPerson_);
-    peopleMenu_->setDefaultAction(actEditPerson_);
-    peopleMenu_->addAction(actDeletePerson_);
-    peopleMenu_->addSeparator();
-    QMenu* copy = peopleMenu_->addMenu(main.Icon(img::Clipboard), text::CopyToClipboard);
-    copy->addAction(actCopyEmail_);
-    QMenu* open = peopleMenu_->addMenu(main.Icon(img::OpenPage), text::OpenPage);
-    open->addAction(actOpenVkontakte_);
-
-    remindersMenu_ = new QMenu(this);
-    remindersMenu_->addAction(actAddReminder_);
-    remindersMenu_->addSeparator();
-    remindersMenu_->addAction(actEditReminder_);
-    remindersMenu_->setDefaultAction(actEditReminder_);
-    remindersMenu_->addAction(actDeleteReminder_);
-
-    holidaysMenu_ = new QMenu(this);
-    auto* congratulate = new QAction(main.Icon(img::Congratulate), text::CongratulateMenu, this);
-    connect(congratulate, &QAction::triggered, this, [this] { Congratulate(); });
-    holidaysMenu_->addAction(congratulate);
-    holidaysMenu_->setDefaultAction(congratulate);
-    holidaysMenu_->addAction(actRecipients_);
-
-    headerMenu_ = new QMenu(this);
-    QAction* fit = headerMenu_->addAction(text::AutoFit);
-    connect(fit, &QAction::triggered, this, [this] {
-        if (headerMenuView_)
-            AutoFitList(headerMenuView_);
-    });
+    return holidaysList_->FilterBox();
 }
 
 // --- pages and the window ------------------------------------------------------------------
@@ -786,7 +431,7 @@ void TfrmMain::EntryClicked(int entry)
         ShowPage(PageHolidays);
         break;
     case EntrySettings:
-        ShowPreferencePage(PrefGeneral);
+        ShowPreferencePage(lastPrefPage_);
         break;
     case EntryFeedback:
         OpenFeedback();
@@ -823,6 +468,7 @@ void TfrmMain::ShowPreferencePage(int page)
     if (page < 0 || page >= PrefCount)
         return;
     bar_->Expand(EntrySettings);
+    lastPrefPage_ = page;
     PreferencePage(page);
     pages_->setCurrentIndex(PagePreferences + page);
 }
@@ -911,289 +557,59 @@ void TfrmMain::ShowStandIn()
     Information(text::NotInThisVersion);
 }
 
+TModalScope::THints TfrmMain::ModalHints()
+{
+    return {[this] { HideHints(); }, [this] { SuppressHints(); }};
+}
+
 void TfrmMain::AddPerson()
 {
-    try {
-        auto person = std::make_unique<TIdentity>();
-        person->FName = NewRecordKey();
-        if (!hooks_.editIdentity) {
-            ShowStandIn();
-            return;
-        }
-        HideHints();
-        const bool ok = hooks_.editIdentity(this, *person, true);
-        SuppressHints();
-        if (!ok)
-            return;
-        TIdentity* added = person.get();
-        if (project_->Identities().Add(std::move(person)))
-            return; // refused by the list
-        LinkSpouseAfterAdd(*added);
-    } catch (...) {
-    }
+    peopleList_->Add();
 }
 
 void TfrmMain::EditPerson(TIdentity* person)
 {
-    try {
-        if (!person)
-            person = dynamic_cast<TIdentity*>(people_->SelectedRecord());
-        if (!person)
-            return;
-        if (!hooks_.editIdentity) {
-            ShowStandIn();
-            return;
-        }
-        TIdentity copy;
-        copy.Assign(person);
-        HideHints();
-        const bool ok = hooks_.editIdentity(this, copy, false);
-        SuppressHints();
-        // The person may have gone meanwhile.
-        if (!ok || project_->Identities().IndexOf(person) < 0)
-            return;
-        const std::string previousSpouse = person->FSpouse;
-        person->Assign(&copy);
-        project_->Identities().Notify(person, TNamedObjectEvent::Changed);
-        LinkSpouseAfterEdit(*person, previousSpouse);
-    } catch (...) {
-    }
-}
-
-void TfrmMain::Unlink(const std::string& key, const std::string& unlessKey)
-{
-    if (key.empty() || key == unlessKey)
-        return;
-    if (TIdentity* other = project_->Identities().FindByName(key)) {
-        if (!other->FSpouse.empty()) {
-            other->FSpouse.clear();
-            project_->Identities().Notify(other, TNamedObjectEvent::Changed);
-        }
-    }
-}
-
-void TfrmMain::LinkSpouseAfterAdd(TIdentity& person)
-{
-    if (person.FSpouse.empty())
-        return;
-    TIdentity* spouse = project_->Identities().FindByName(person.FSpouse);
-    if (!spouse || spouse == &person)
-        return;
-    const std::string before = spouse->FSpouse;
-    spouse->FSpouse = person.FName;
-    project_->Identities().Notify(spouse, TNamedObjectEvent::Changed);
-    // The person the spouse was linked to before loses the link.
-    Unlink(before, person.FName);
-}
-
-void TfrmMain::LinkSpouseAfterEdit(TIdentity& person, const std::string& previousSpouse)
-{
-    // The person linked to the edited one before loses the link.
-    if (previousSpouse != person.FSpouse)
-        Unlink(previousSpouse, person.FName);
-    if (person.FSpouse.empty())
-        return;
-    TIdentity* spouse = project_->Identities().FindByName(person.FSpouse);
-    if (!spouse || spouse == &person)
-        return;
-    if (spouse->FSpouse != person.FName) {
-        // The spouse's previous partner loses the link.
-        Unlink(spouse->FSpouse, person.FName);
-        spouse->FSpouse = person.FName;
-        project_->Identities().Notify(spouse, TNamedObjectEvent::Changed);
-    }
+    peopleList_->Edit(person);
 }
 
 void TfrmMain::DeletePerson()
 {
-    try {
-        TNamedObject* person = people_->SelectedRecord();
-        if (!person)
-            return;
-        HideHints();
-        const bool yes = ConfirmBox(text::ConfirmDeletePerson, text::Yes, text::No);
-        SuppressHints();
-        if (yes && project_->Identities().IndexOf(person) >= 0)
-            project_->Identities().Remove(person);
-    } catch (...) {
-    }
+    peopleList_->Delete();
 }
 
 void TfrmMain::AddReminder()
 {
-    try {
-        auto reminder = std::make_unique<TReminder>();
-        reminder->FName = NewRecordKey();
-        if (!hooks_.editReminder) {
-            ShowStandIn();
-            return;
-        }
-        HideHints();
-        bool ok = false;
-        {
-            TDialogOpenGuard open(*project_);
-            ok = hooks_.editReminder(this, *reminder, true);
-        }
-        SuppressHints();
-        if (ok)
-            project_->Reminders().Add(std::move(reminder));
-    } catch (...) {
-    }
+    remindersList_->Add();
 }
 
 void TfrmMain::EditReminder(TReminder* reminder)
 {
-    try {
-        if (!reminder)
-            reminder = dynamic_cast<TReminder*>(reminders_->SelectedRecord());
-        if (!reminder)
-            return;
-        if (!hooks_.editReminder) {
-            ShowStandIn();
-            return;
-        }
-        TReminder copy;
-        copy.Assign(reminder);
-        HideHints();
-        bool ok = false;
-        {
-            TDialogOpenGuard open(*project_);
-            ok = hooks_.editReminder(this, copy, false);
-        }
-        SuppressHints();
-        if (!ok || project_->Reminders().IndexOf(reminder) < 0)
-            return;
-        reminder->Assign(&copy);
-        project_->Reminders().Notify(reminder, TNamedObjectEvent::Changed);
-    } catch (...) {
-    }
+    remindersList_->Edit(reminder);
 }
 
 void TfrmMain::DeleteReminder()
 {
-    try {
-        TNamedObject* reminder = reminders_->SelectedRecord();
-        if (!reminder)
-            return;
-        HideHints();
-        const bool yes = ConfirmBox(Q(notify::kConfirmDeleteReminder), text::Yes, text::No);
-        SuppressHints();
-        if (yes && project_->Reminders().IndexOf(reminder) >= 0)
-            project_->Reminders().Remove(reminder);
-    } catch (...) {
-    }
+    remindersList_->Delete();
 }
 
 void TfrmMain::ChooseRecipients()
 {
-    try {
-        TNamedObject* binding = holidays_->SelectedRecord();
-        if (!binding)
-            return;
-        bool ok = false;
-        const int number = QString::fromStdString(binding->FName).trimmed().toInt(&ok);
-        if (!ok || number <= 2)
-            return;
-        HideHints();
-        if (!hooks_.chooseRecipients) {
-            ShowStandIn();
-            return;
-        }
-        hooks_.chooseRecipients(this, number);
-        SuppressHints();
-    } catch (...) {
-    }
+    holidaysList_->ChooseRecipients();
 }
 
 void TfrmMain::Congratulate(THoliminder* binding)
 {
-    try {
-        if (!binding)
-            binding = dynamic_cast<THoliminder*>(holidays_->SelectedRecord());
-        if (!binding)
-            return;
-        HideHints();
-        if (!hooks_.chooseGreetings) {
-            ShowStandIn();
-            return;
-        }
-        int result = 0;
-        {
-            TDialogOpenGuard open(*project_);
-            result = hooks_.chooseGreetings(this, *binding);
-        }
-        SuppressHints();
-        switch (result) {
-        case chooser::Queued:
-            ShowBalloon(text::Information, text::Queued, QSystemTrayIcon::Information, 10, BalloonNothing);
-            break;
-        case chooser::OpenSettings:
-            ShowFromTray();
-            ShowPreferencePage(PrefGeneral);
-            break;
-        case chooser::QueuedSomeMissing:
-            ShowBalloon(text::Warning, text::QueuedSomeMissing, QSystemTrayIcon::Warning, 10, BalloonNothing);
-            break;
-        case chooser::NoTexts:
-            ShowBalloon(text::Warning, text::NoTexts, QSystemTrayIcon::Warning, 10, BalloonNothing);
-            break;
-        case chooser::NobodyToGreet:
-            Information(text::NobodyToGreet);
-            break;
-        case chooser::AllGreeted:
-            Information(text::AllGreeted);
-            break;
-        default:
-            break;
-        }
-        holidaysModel_->RefreshAll();
-    } catch (...) {
-    }
+    holidaysList_->Congratulate(binding);
 }
 
 void TfrmMain::OpenFeedback()
 {
-    try {
-        HideHints();
-        if (!hooks_.feedbackDialog) {
-            ShowStandIn();
-            return;
-        }
-        TOptionsList& settings = Settings();
-        TFeedbackRequest request;
-        if (settings.GetBool(SettingsKey::SaveSenderInfo)) {
-            request.senderName = FromSetting(settings.GetValue(SettingsKey::SenderName));
-            request.senderEmail = FromSetting(settings.GetValue(SettingsKey::SenderEmail));
-            request.keepSenderInfo = true;
-        }
-        const bool sent = hooks_.feedbackDialog(this, request);
-        SuppressHints();
-        if (!sent)
-            return;
-        if (request.keepSenderInfo) {
-            settings.SetValue(SettingsKey::SenderName, ToSetting(request.senderName));
-            settings.SetValue(SettingsKey::SenderEmail, ToSetting(request.senderEmail));
-            settings.SetBool(SettingsKey::SaveSenderInfo, true);
-        } else {
-            settings.SetValue(SettingsKey::SenderName, "");
-            settings.SetValue(SettingsKey::SenderEmail, "");
-            settings.SetBool(SettingsKey::SaveSenderInfo, false);
-        }
-        if (hooks_.sendFeedback)
-            hooks_.sendFeedback(request);
-        SaveSettings();
-    } catch (...) {
-    }
+    RunFeedbackFlow(*this);
 }
 
 void TfrmMain::AutoFitList(TListView* view)
 {
-    // The three lists have the same size: the one on show gives it.
-    int width = view->viewport()->width();
-    if (!view->isVisible())
-        if (TListView* shown = ListOfPage(CurrentPage()))
-            width = shown->viewport()->width();
-    view->AutoFit(width);
+    listLayout_->AutoFit(view);
 }
 
 // --- notifications -------------------------------------------------------------------------
@@ -1391,22 +807,12 @@ void TfrmMain::CheckForUpdates()
 
 void TfrmMain::AnimationTimerTick()
 {
-    animationTimer_->stop();
-    bool any = false;
-    for (TTarvellImage* image : {sending_, updates_, feedback_}) {
-        if (image->AnimationEnabled()) {
-            image->Step();
-            any = true;
-        }
-    }
-    // An idle program does not wake up 20 times a second.
-    if (any && !shutDown_)
-        animationTimer_->start();
+    indicators_->AnimationTimerTick();
 }
 
 bool TfrmMain::AnimationTimerActive() const
 {
-    return animationTimer_->isActive();
+    return indicators_->AnimationTimerActive();
 }
 
 void TfrmMain::ScheduleMidnight()
@@ -1464,77 +870,49 @@ void TfrmMain::ShowTodayBalloon()
 
 // --- status indicators ---------------------------------------------------------------------
 
-void TfrmMain::StartIndicator(TTarvellImage* indicator)
+TTarvellImage* TfrmMain::SendingIndicator() const
 {
-    indicator->show();
-    indicator->SetAnimationEnabled(true);
-    if (!animationTimer_->isActive())
-        animationTimer_->start();
+    return indicators_->Sending();
 }
 
-void TfrmMain::StopIndicator(TTarvellImage* indicator)
+TTarvellImage* TfrmMain::UpdatesIndicator() const
 {
-    indicator->SetAnimationEnabled(false);
-    indicator->hide();
+    return indicators_->Updates();
+}
+
+TTarvellImage* TfrmMain::FeedbackIndicator() const
+{
+    return indicators_->Feedback();
 }
 
 void TfrmMain::GreetingStarted()
 {
-    if (sending_->isVisibleTo(this) || sending_->AnimationEnabled())
-        return;
-    project_->FErrors.clear();
-    StartIndicator(sending_);
+    indicators_->GreetingStarted();
 }
 
 void TfrmMain::QueueDone()
 {
-    if (!sending_->AnimationEnabled())
-        return;
-    StopIndicator(sending_);
-    if (project_->FErrors.empty()) {
-        ShowBalloon(text::Information, text::SendingDone, QSystemTrayIcon::Information, 10, BalloonNothing);
-        return;
-    }
-    QStringList lines;
-    for (const std::string& e : project_->FErrors)
-        lines << Q(Cp1251ToUtf16(e));
-    const QString failures = lines.join(QStringLiteral("\r\n")).trimmed();
-    const int target = project_->FLastErrorChannel == 0 ? BalloonMailSettings : BalloonSocialSettings;
-    ShowBalloon(text::Information, text::SendingFailed.arg(failures), QSystemTrayIcon::Warning, 20, target);
+    indicators_->QueueDone();
 }
 
 void TfrmMain::FeedbackStarted()
 {
-    StartIndicator(feedback_);
+    indicators_->FeedbackStarted();
 }
 
 void TfrmMain::FeedbackSent()
 {
-    ShowBalloon(text::Information, text::FeedbackSent, QSystemTrayIcon::Information, 10, BalloonNothing);
-    StopIndicator(feedback_);
+    indicators_->FeedbackSent();
 }
 
 void TfrmMain::FeedbackFailed(bool cancelled)
 {
-    if (!cancelled)
-        ShowBalloon(text::Error, text::FeedbackFailed, QSystemTrayIcon::Critical, 10, BalloonGeneralSettings);
-    StopIndicator(feedback_);
+    indicators_->FeedbackFailed(cancelled);
 }
 
 void TfrmMain::UpdaterStarted(bool installing)
 {
-    updatesCanAbort_ = !installing;
-    updates_->SetAnimationEnabled(false);
-    if (installing) {
-        updates_->SetAnimationFirstFrame(img::AnimInstallFirst);
-        updates_->SetAnimationLastFrame(img::AnimInstallLast);
-        updates_->setToolTip(text::InstallHint);
-    } else {
-        updates_->SetAnimationFirstFrame(img::AnimUpdatesFirst);
-        updates_->SetAnimationLastFrame(img::AnimUpdatesLast);
-        updates_->setToolTip(text::UpdatesHint);
-    }
-    StartIndicator(updates_);
+    indicators_->UpdaterStarted(installing);
 }
 
 void TfrmMain::UpdaterFinished(bool restartNeeded, int filesUpdated)
@@ -1542,21 +920,13 @@ void TfrmMain::UpdaterFinished(bool restartNeeded, int filesUpdated)
     if (restartNeeded) {
         restartPending_ = true;
         RestartDialogTimer();
-    } else if (filesUpdated > 0) {
-        ShowBalloon(text::Information, text::Updated, QSystemTrayIcon::Information, 10, BalloonNothing);
-        const QString skin = TSkinManager::Instance().CurrentName();
-        TSkinManager::Instance().SetSkinsFolder(QString::fromStdString(AppPaths().SkinsFolder));
-        if (hooks_.reloadSkinList)
-            hooks_.reloadSkinList();
-        Q_UNUSED(skin);
     }
-    StopIndicator(updates_);
+    indicators_->UpdaterFinished(restartNeeded ? 0 : filesUpdated);
 }
 
 void TfrmMain::UpdaterError(const std::string& errorText)
 {
-    Log("AutoUpdater: " + errorText + " [" + CallStackText() + "]");
-    StopIndicator(updates_);
+    indicators_->UpdaterError(errorText);
 }
 
 bool TfrmMain::DecideUpdate(const std::function<void(bool checked)>& setOptionalChecked)
@@ -1607,36 +977,10 @@ void TfrmMain::RestoreLayout()
         if (p.Maximized)
             setWindowState(windowState() | Qt::WindowMaximized);
     }
-    std::vector<TListView*> fit;
-    for (TListView* view : {people_, reminders_, holidays_}) {
-        const std::string order = settings.GetValue(OrderKey(view->Kind()));
-        if (order.empty() || layout.empty())
-            fit.push_back(view);
-        else
-            view->RestoreColumnLayout(order, settings.GetValue(WidthKey(view->Kind())));
-        const std::optional<TSortState> sort = ParseSortState(settings.GetValue(SortKey(view->Kind())));
-        view->SetSortState(sort ? *sort : TListView::DefaultSortState(view->Kind()));
-    }
-    // The lists get their final size only once the window is laid out (and maximized by
-    // the desktop): until then every resize of the page area fits them again.
-    if (!fit.empty()) {
-        fitting_ = fit;
-        for (TListView* v : fit)
-            v->AutoFit(std::max(pages_->width(), 400));
-        pages_->installEventFilter(this);
-        QTimer::singleShot(1500, this, [this] { fitting_.clear(); });
-    }
+    listLayout_->Restore(layout.empty());
     layoutRestored_ = true;
     if (changed)
         SaveSettings();
-}
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == pages_ && event->type() == QEvent::Resize && !fitting_.empty())
-        for (TListView* v : fitting_)
-            v->AutoFit(std::max(pages_->width(), 400));
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::SaveLayout()
@@ -1650,38 +994,26 @@ void TfrmMain::SaveLayout()
     placement.Right = r.left() + r.width();
     placement.Bottom = r.top() + r.height();
     settings.SetValue(SettingsKey::Layout, FormatWindowPlacement(placement));
-    for (TListView* view : {people_, reminders_, holidays_}) {
-        settings.SetValue(OrderKey(view->Kind()), view->ColumnOrderText());
-        settings.SetValue(WidthKey(view->Kind()), view->ColumnWidthsText());
-    }
-    SaveSettings();
-}
-
-void TfrmMain::SaveSortState(TListView* view)
-{
-    Settings().SetValue(SortKey(view->Kind()), FormatSortState(view->SortState()));
+    listLayout_->Save();
     SaveSettings();
 }
 
 void TfrmMain::SuppressHints()
 {
-    for (TListView* v : {people_, reminders_, holidays_})
-        if (v)
-            v->SuppressHints();
+    if (listLayout_)
+        listLayout_->SuppressHints();
 }
 
 void TfrmMain::HideHints()
 {
-    for (TListView* v : {people_, reminders_, holidays_})
-        if (v)
-            v->HideHint();
+    if (listLayout_)
+        listLayout_->HideHints();
 }
 
 void TfrmMain::ApplySkinColours()
 {
     const TSkin& skin = TSkinManager::Instance().Current();
-    for (TListView* v : {people_, reminders_, holidays_})
-        v->ApplyColours(skin.WindowColour(), skin.ListTextColour());
+    listLayout_->ApplyColours(skin.WindowColour(), skin.ListTextColour());
     helpView_->ApplySkinColours();
     if (help_)
         help_->ReShowFocused();

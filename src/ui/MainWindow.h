@@ -1,12 +1,14 @@
 #pragma once
-// The main window: the frame bar on the left, the page area on the right (the three
-// lists, the preference pages and the help), the status strip with its three activity
-// indicators; it owns the project, the notification window and the tray icon, drives
-// the timers (event scan, dialogs, animations), applies the user's answers to
-// notifications, and keeps its layout in the settings.
+// The main window's frame: the frame bar on the left, the page area on the right (the
+// three lists, the preference pages and the help), the status strip; it owns the project,
+// the notification window and the tray icon, drives the timers (event scan, dialogs),
+// applies the user's answers to notifications, and keeps its placement in the settings.
+// The lists' actions and flows live in their controllers (ui/main/), which the window
+// creates and forwards to.
 #include "model/LayoutFormats.h"
 #include "model/Project.h"
 #include "ui/MainWindowHooks.h"
+#include "ui/support/ModalScope.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -31,12 +33,17 @@ namespace orlinda {
 
 class TdlgNotifications;
 class TFrameBar;
+class THolidaysList;
 class THTMLHelp;
 class THTMLView;
+class TListLayout;
 class TListView;
+class TPeopleList;
 class TRecordListModel;
+class TRemindersList;
 class TSingleInstance;
 class TSnoozeMenu;
+class TStatusIndicators;
 class TTarvellImage;
 class TTextBoxMenu;
 class TTrayIcon;
@@ -98,26 +105,37 @@ public:
     QComboBox* ReminderFilterBox();
     QComboBox* HolidayFilterBox();
 
+    // The lists' controllers.
+    TPeopleList& PeopleList() { return *peopleList_; }
+    TRemindersList& RemindersList() { return *remindersList_; }
+    THolidaysList& HolidaysList() { return *holidaysList_; }
+    TListLayout& ListLayout() { return *listLayout_; }
+    TStatusIndicators& Indicators() { return *indicators_; }
+
     // The actions of the lists, as the buttons and menus call them.
-    QAction* ActionAddPerson() const { return actAddPerson_; }
-    QAction* ActionEditPerson() const { return actEditPerson_; }
-    QAction* ActionDeletePerson() const { return actDeletePerson_; }
-    QAction* ActionAddReminder() const { return actAddReminder_; }
-    QAction* ActionEditReminder() const { return actEditReminder_; }
-    QAction* ActionDeleteReminder() const { return actDeleteReminder_; }
-    QAction* ActionRecipients() const { return actRecipients_; }
-    QAction* ActionCongratulate() const { return actCongratulate_; }
+    QAction* ActionAddPerson() const;
+    QAction* ActionEditPerson() const;
+    QAction* ActionDeletePerson() const;
+    QAction* ActionAddReminder() const;
+    QAction* ActionEditReminder() const;
+    QAction* ActionDeleteReminder() const;
+    QAction* ActionRecipients() const;
+    QAction* ActionCongratulate() const;
     void UpdateActions();
 
     // --- pages and the window ---------------------------------------------------------
     void ShowPage(int page);
     int CurrentPage() const;
-    // Clicks on the frame bar's titles.
+    // Clicks on the frame bar's titles. "Настройки программы" reopens the preference page
+    // opened last (the general page at first).
     void EntryClicked(int entry);
     void ShowPreferencePage(int page);
+    int LastPreferencePage() const { return lastPrefPage_; }
     void ShowFromTray();
     void HideToTray();
     bool ReallyClosing() const { return reallyClosing_; }
+    // The window is being destroyed: list events change nothing any more.
+    bool ShuttingDown() const { return shutDown_; }
     // "Выход": ends the program.
     void Exit();
     // The desktop session ends or the program was told to stop (SIGTERM): the layout and
@@ -162,9 +180,9 @@ public:
     void ShowTodayBalloon();
 
     // --- status indicators -------------------------------------------------------------
-    TTarvellImage* SendingIndicator() const { return sending_; }
-    TTarvellImage* UpdatesIndicator() const { return updates_; }
-    TTarvellImage* FeedbackIndicator() const { return feedback_; }
+    TTarvellImage* SendingIndicator() const;
+    TTarvellImage* UpdatesIndicator() const;
+    TTarvellImage* FeedbackIndicator() const;
     void GreetingStarted();
     void QueueDone();
     void FeedbackStarted();
@@ -190,6 +208,12 @@ public:
     // Hover hints are off for a second (after a modal dialog or a skin change).
     void SuppressHints();
     void HideHints();
+    // What a modal dialog opened from the window does with the hints (see TModalScope).
+    TModalScope::THints ModalHints();
+    // An information dialog with "OK", hints hidden around it.
+    void Information(const QString& text);
+    // Says that a window is not part of this build (a hook left empty).
+    void ShowStandIn();
     // Colours of the lists and HTML views from the skin.
     void ApplySkinColours();
 
@@ -200,36 +224,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CreateActions();
     void CreateBar();
     void CreatePages();
-    void CreateStatusStrip();
-    void CreateMenus();
-    QWidget* MakePeopleSection(QWidget* parent);
-    QWidget* MakeRemindersSection(QWidget* parent);
-    QWidget* MakeHolidaysSection(QWidget* parent);
     QWidget* MakeSettingsSection(QWidget* parent);
     QWidget* MakeHelpSection(QWidget* parent);
     QWidget* PreferencePage(int page);
-    void ConnectList(TListView* view, bool savesFile);
-    void OnRecordAdded(TListView* view, TNamedObject* record);
-    void SaveListFile(TListView* view);
-    void LinkSpouseAfterAdd(TIdentity& person);
-    void LinkSpouseAfterEdit(TIdentity& person, const std::string& previousSpouse);
-    void Unlink(const std::string& key, const std::string& unlessKey);
     void RunPendingReminderEdit();
     void RunPendingCongratulation();
-    void SaveSortState(TListView* view);
-    void StartIndicator(TTarvellImage* indicator);
-    void StopIndicator(TTarvellImage* indicator);
     void RestartDialogTimer();
     void RestartScanTimer();
     void ScheduleMidnight();
-    void Information(const QString& text);
-    void ShowStandIn();
     bool HelpBeforeShow(const QString& page);
     void HelpNotFound(const QString& page);
 
@@ -254,37 +260,18 @@ private:
     QTreeWidget* helpTree_ = nullptr;
     std::array<QWidget*, PrefCount> prefPages_{};
     std::array<QWidget*, PrefCount> prefHolders_{};
-    QComboBox* reminderFilter_ = nullptr;
-    QComboBox* holidayFilter_ = nullptr;
+    int lastPrefPage_ = PrefGeneral;
 
-    TTarvellImage* sending_ = nullptr;
-    TTarvellImage* updates_ = nullptr;
-    TTarvellImage* feedback_ = nullptr;
-    QLabel* statusText_ = nullptr;
-    bool updatesCanAbort_ = false;
-
-    QAction* actAddPerson_ = nullptr;
-    QAction* actEditPerson_ = nullptr;
-    QAction* actDeletePerson_ = nullptr;
-    QAction* actAddReminder_ = nullptr;
-    QAction* actEditReminder_ = nullptr;
-    QAction* actDeleteReminder_ = nullptr;
-    QAction* actRecipients_ = nullptr;
-    QAction* actCongratulate_ = nullptr;
-    QAction* actCopyEmail_ = nullptr;
-    QAction* actOpenVkontakte_ = nullptr;
-    QMenu* peopleMenu_ = nullptr;
-    QMenu* remindersMenu_ = nullptr;
-    QMenu* holidaysMenu_ = nullptr;
-    QMenu* headerMenu_ = nullptr;
-    TListView* headerMenuView_ = nullptr;
+    TPeopleList* peopleList_ = nullptr;
+    TRemindersList* remindersList_ = nullptr;
+    THolidaysList* holidaysList_ = nullptr;
+    TListLayout* listLayout_ = nullptr;
+    TStatusIndicators* indicators_ = nullptr;
 
     QTimer* scanTimer_ = nullptr;
     QTimer* dialogTimer_ = nullptr;
-    QTimer* animationTimer_ = nullptr;
     QTimer* midnightTimer_ = nullptr;
 
-    std::vector<TListView*> fitting_;
     bool firstActivation_ = true;
     bool layoutRestored_ = false;
     bool reallyClosing_ = false;

@@ -1,4 +1,6 @@
 #include "ui/QuickEditors.h"
+#include "ui/support/Dates.h"
+#include "ui/support/Text.h"
 
 #include "core/Clock.h"
 #include "core/DateTime.h"
@@ -7,7 +9,7 @@
 #include "model/Paths.h"
 #include "model/Reminder.h"
 #include "model/SoundList.h"
-#include "ui/AlphaDialog.h"
+#include "ui/dialogs/AlphaDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,35 +59,6 @@ const QString NoWeekDays = QStringLiteral("Выберите хотя бы оди
 const QString Ok = QStringLiteral("OK");
 const QString Cancel = QStringLiteral("Отмена");
 } // namespace text
-
-QString Q(const std::u16string& s)
-{
-    return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QDate ToQDate(TDateTime d)
-{
-    const CivilDate c = DecodeDate(d);
-    return QDate(c.year, c.month, c.day);
-}
-
-TDateTime FromQDate(const QDate& d)
-{
-    return EncodeDate(d.year(), d.month(), d.day());
-}
-
-QDateTime ToQDateTime(TDateTime moment)
-{
-    const CivilTime t = DecodeTime(moment);
-    return QDateTime(ToQDate(moment), QTime(t.hour, t.minute, t.second));
-}
-
-TDateTime FromQDateTime(const QDateTime& m)
-{
-    const QDate d = m.date();
-    const QTime t = m.time();
-    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
-}
 
 QDialogButtonBox* Buttons(QDialog* dialog)
 {

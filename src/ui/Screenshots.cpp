@@ -3,10 +3,10 @@
 #include "model/Holiminder.h"
 #include "model/NotificationTexts.h"
 #include "model/Reminder.h"
-#include "ui/AlphaDialog.h"
-#include "ui/DlgNotifications.h"
-#include "ui/FrameBar.h"
-#include "ui/ListView.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/dialogs/DlgNotifications.h"
+#include "ui/widgets/FrameBar.h"
+#include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 #include "ui/TrayIcon.h"
+#include "ui/support/Text.h"
 
 #include "core/TextUtils.h"
 #include "model/Holiminder.h"
 #include "model/NotificationTexts.h"
-#include "ui/ImageIndex.h"
+#include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
 
 #include <QApplication>
@@ -13,15 +14,6 @@
 #include <cmath>
 
 namespace orlinda {
-
-namespace {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 TTodayBalloon TodayBalloon(const THoliminderList& bindings, double now)
 {

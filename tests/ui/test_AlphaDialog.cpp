@@ -4,7 +4,7 @@
 
 #include "core/Logging.h"
 #include "core/Windows1251.h"
-#include "ui/AlphaDialog.h"
+#include "ui/dialogs/AlphaDialog.h"
 
 #include <QFile>
 #include <QLabel>

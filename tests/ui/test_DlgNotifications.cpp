@@ -7,7 +7,7 @@
 #include "model/NextAlarm.h"
 #include "model/Project.h"
 #include "model/SnoozeMenu.h"
-#include "ui/DlgNotifications.h"
+#include "ui/dialogs/DlgNotifications.h"
 #include "ui/SoundPlayer.h"
 #include "ui/TaskBar.h"
 

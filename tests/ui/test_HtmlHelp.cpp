@@ -4,7 +4,7 @@
 #include "core/Unicode.h"
 #include "model/HelpStore.h"
 #include "ui/HtmlHelp.h"
-#include "ui/HtmlView.h"
+#include "ui/widgets/HtmlView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,8 +5,8 @@
 #include "model/Holiminder.h"
 #include "model/Identity.h"
 #include "model/Reminder.h"
-#include "ui/ListModels.h"
-#include "ui/ListView.h"
+#include "ui/lists/ListModels.h"
+#include "ui/lists/ListView.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>

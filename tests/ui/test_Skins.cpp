@@ -1,6 +1,6 @@
 // Skins: the built-in ones, skins of the skins folder, what applying one changes, and the
 // recolouring of the animation and check-box images.
-#include "ui/ImageIndex.h"
+#include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
 #include "ui/Skins.h"
 

@@ -1,7 +1,7 @@
 // The animated image: frame stepping, its timing and the extra pauses of FrameDelays.
 #include "core/Clock.h"
 #include "ui/ImageLists.h"
-#include "ui/TarvellImage.h"
+#include "ui/widgets/TarvellImage.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The text boxes' context menu: which entries each kind of box shows and enables, and
 // that an entry acts on the box the menu was opened on.
-#include "ui/TextBoxMenu.h"
+#include "ui/widgets/TextBoxMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

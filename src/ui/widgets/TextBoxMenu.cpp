@@ -1,4 +1,4 @@
-#include "ui/TextBoxMenu.h"
+#include "ui/widgets/TextBoxMenu.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,11 +1,12 @@
-#include "ui/DlgNotifications.h"
+#include "ui/dialogs/DlgNotifications.h"
+#include "ui/support/Text.h"
 
 #include "core/Clock.h"
 #include "core/TextUtils.h"
 #include "core/Windows1251.h"
 #include "model/Reminder.h"
 #include "model/SnoozeMenu.h"
-#include "ui/HtmlView.h"
+#include "ui/widgets/HtmlView.h"
 #include "ui/ImageLists.h"
 #include "ui/SoundPlayer.h"
 
@@ -25,11 +26,6 @@
 namespace orlinda {
 
 namespace {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int ToInt(const QString& text, int fallback)
 {

@@ -4,8 +4,8 @@
 // state set by header clicks, type-ahead search, hover hints, and the column layout
 // that the settings keep.
 #include "model/LayoutFormats.h"
-#include "ui/ListModels.h"
-#include "ui/TypeAhead.h"
+#include "ui/lists/ListModels.h"
+#include "ui/lists/TypeAhead.h"
 
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -15,6 +15,7 @@
 
 namespace orlinda {
 
+class THoverHint;
 class TImageList;
 
 // Paints an icon cell: the row's icons side by side, 24 px each, from the cell's left edge.
@@ -35,7 +36,6 @@ class TListView : public QTreeView {
 public:
     static constexpr int kHeaderHeight = 26;
     static constexpr int kHintSuppressMs = 1000;
-    static constexpr int kHintTimeoutMs = 15000;
 
     // The view takes the model and makes its own proxy.
     TListView(TRecordListModel* model, QWidget* parent = nullptr);
@@ -85,6 +85,8 @@ public:
     // text over a text column too narrow for it; empty elsewhere.
     QString HintAt(const QPoint& viewportPos) const;
     void HideHint();
+    // The hint waiting for the hint pause or on show.
+    THoverHint& Hint() const { return *hint_; }
     // Mouse moves are ignored for that long (after a modal dialog or a skin change).
     void SuppressHints(int ms = kHintSuppressMs);
     // Forgets the cell whose hint is on show.
@@ -110,6 +112,7 @@ protected:
 
 private:
     void UpdateHover(const QPoint& viewportPos, const QPoint& globalPos);
+    bool IsHintTextColumn(int column) const;
     void ApplySort();
 
     TRecordListModel* model_;
@@ -117,6 +120,7 @@ private:
     TIconCellDelegate* iconDelegate_;
     TSortState sort_;
     TTypeAhead typeAhead_;
+    THoverHint* hint_;
     uint32_t suppressUntil_ = 0;
     bool suppressing_ = false;
     int hoverRow_ = -1;

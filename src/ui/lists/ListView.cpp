@@ -1,4 +1,5 @@
-#include "ui/ListView.h"
+#include "ui/lists/ListView.h"
+#include "ui/widgets/HoverHint.h"
 
 #include "core/Clock.h"
 #include "ui/ImageLists.h"
@@ -9,7 +10,6 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 namespace orlinda {
 
@@ -56,7 +56,7 @@ QSize TIconCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 
 TListView::TListView(TRecordListModel* model, QWidget* parent)
     : QTreeView(parent), model_(model), proxy_(new TRecordSortFilter(model->Kind(), this)),
-      iconDelegate_(new TIconCellDelegate(this))
+      iconDelegate_(new TIconCellDelegate(this)), hint_(new THoverHint(this))
 {
     proxy_->setSourceModel(model_);
     // Rows hidden by the filter (or removed) take the selection with them: the view would
@@ -310,7 +310,7 @@ QString TListView::HintAt(const QPoint& pos) const
             return {};
         return IconHint(Kind(), letters[position], record);
     }
-    if (column == 0) {
+    if (IsHintTextColumn(column)) {
         const QString text = index.data(Qt::DisplayRole).toString();
         const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
         if (fontMetrics().horizontalAdvance(text) + 2 * margin >= columnWidth(column) - 3)
@@ -319,9 +319,15 @@ QString TListView::HintAt(const QPoint& pos) const
     return {};
 }
 
+bool TListView::IsHintTextColumn(int column) const
+{
+    // The name or text column, and the holiday list's "Кого поздравляем".
+    return column == 0 || (Kind() == TListKind::Holidays && column == col::HolidayNames);
+}
+
 void TListView::HideHint()
 {
-    QToolTip::hideText();
+    hint_->Hide();
 }
 
 void TListView::SuppressHints(int ms)
@@ -348,7 +354,7 @@ void TListView::UpdateHover(const QPoint& pos, const QPoint& globalPos)
     const QModelIndex index = indexAt(pos);
     const int column = index.isValid() ? index.column() : -1;
     const bool iconCell = column == IconColumn(Kind());
-    if (!index.isValid() || (!iconCell && column != 0)) {
+    if (!index.isValid() || (!iconCell && !IsHintTextColumn(column))) {
         HideHint();
         ForgetHoveredCell();
         return;
@@ -365,11 +371,7 @@ void TListView::UpdateHover(const QPoint& pos, const QPoint& globalPos)
     hoverRow_ = row;
     hoverPos_ = position;
     hoverColumn_ = column;
-    const QString text = HintAt(pos);
-    HideHint();
-    if (!text.isEmpty())
-        QToolTip::showText(globalPos, QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>"),
-                           viewport(), QRect(), kHintTimeoutMs);
+    hint_->Show(HintAt(pos), globalPos);
 }
 
 void TListView::mouseMoveEvent(QMouseEvent* event)

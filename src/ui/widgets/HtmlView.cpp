@@ -1,4 +1,4 @@
-#include "ui/HtmlView.h"
+#include "ui/widgets/HtmlView.h"
 
 #include "ui/Skins.h"
 

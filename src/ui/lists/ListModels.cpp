@@ -1,11 +1,12 @@
-#include "ui/ListModels.h"
+#include "ui/lists/ListModels.h"
+#include "ui/support/Text.h"
 
 #include "core/Clock.h"
 #include "core/TextUtils.h"
 #include "model/Holiminder.h"
 #include "model/Identity.h"
 #include "model/Reminder.h"
-#include "ui/ImageIndex.h"
+#include "ui/lists/ImageIndex.h"
 
 #include <QVariantList>
 
@@ -15,11 +16,6 @@
 namespace orlinda {
 
 namespace {
-
-QString Q(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 int WholeDay(TDateTime moment)
 {
@@ -319,21 +315,6 @@ QString IconHint(TListKind kind, QChar letter, const TNamedObject* record)
 }
 
 // --- texts ---------------------------------------------------------------------------------
-
-QString ShortDateText(TDateTime date)
-{
-    const CivilDate d = DecodeDate(date);
-    return QStringLiteral("%1.%2.%3")
-        .arg(d.day, 2, 10, QChar(u'0'))
-        .arg(d.month, 2, 10, QChar(u'0'))
-        .arg(d.year, 4, 10, QChar(u'0'));
-}
-
-QString LongTimeText(TDateTime moment)
-{
-    CivilTime t = DecodeTime(moment);
-    return QStringLiteral("%1:%2:%3").arg(t.hour).arg(t.minute, 2, 10, QChar(u'0')).arg(t.second, 2, 10, QChar(u'0'));
-}
 
 QString CellText(TListKind kind, int column, const TNamedObject& record, TDateTime now)
 {

@@ -1,4 +1,4 @@
-#include "ui/FrameBar.h"
+#include "ui/widgets/FrameBar.h"
 
 #include <QPushButton>
 #include <QToolButton>

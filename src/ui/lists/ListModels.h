@@ -4,6 +4,7 @@
 // follows the list's events; a sort-and-filter proxy gives the order, the sort state and
 // the filters. Texts, icon letters and hover hints are worked out here.
 #include "core/DateTime.h"
+#include "ui/support/Dates.h"
 #include "core/NamedObjectList.h"
 
 #include <QAbstractItemModel>
@@ -57,8 +58,6 @@ QString IconHint(TListKind kind, QChar letter, const TNamedObject* record);
 QString WeekDayNames(const std::string& weekDays);
 
 // Texts of the cells.
-QString ShortDateText(TDateTime date);          // "05.03.2026"
-QString LongTimeText(TDateTime moment);         // "9:05:00"
 QString CellText(TListKind kind, int column, const TNamedObject& record, TDateTime now);
 // The fields the type-ahead search looks in, lower-cased.
 std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record);

@@ -1,4 +1,5 @@
-#include "ui/AlphaDialog.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/support/Text.h"
 
 #include "core/Logging.h"
 #include "core/Windows1251.h"
@@ -22,11 +23,6 @@ const char16_t* const CaptionInformation = u"Информация";
 const char16_t* const CaptionWarning = u"Предупреждение";
 const char16_t* const CaptionError = u"Ошибка";
 const char16_t* const CaptionConfirm = u"Подтверждение";
-
-QString Q(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 
 std::string LogText(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "ui/TarvellImage.h"
+#include "ui/widgets/TarvellImage.h"
 
 #include "core/Clock.h"
 #include "ui/ImageLists.h"

@@ -1,0 +1,161 @@
+#include "ui/main/HolidaysList.h"
+
+#include "model/Holiminder.h"
+#include "model/Project.h"
+#include "ui/ImageLists.h"
+#include "ui/MainWindow.h"
+#include "ui/TrayIcon.h"
+#include "ui/lists/ImageIndex.h"
+#include "ui/lists/ListView.h"
+#include "ui/main/Sections.h"
+#include "ui/support/ModalScope.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orlinda {
+
+namespace {
+namespace text {
+const QString ShowHolidays = QStringLiteral("Показывать праздники:");
+const QString CongratulateButton = QStringLiteral("Поздравить");
+const QString CongratulateMenu = QStringLiteral("Поздравить...");
+const QString Recipients = QStringLiteral("Кого поздравлять...");
+const QString Information = QStringLiteral("Информация");
+const QString Warning = QStringLiteral("Предупреждение");
+const QString Queued = QStringLiteral("Поздравления добавлены в очередь и сейчас будут отправлены");
+const QString QueuedSomeMissing = QStringLiteral(
+    "Поздравления поставлены в очередь. Некоторые люди не будут поздравлены, т.к. для них не выбран текст поздравления");
+const QString NoTexts = QStringLiteral("Поздравления не отправлены, т.к. не заданы тексты поздравлений");
+const QString NobodyToGreet = QStringLiteral("Вы не указали, кого нужно поздравлять с данным праздником");
+const QString AllGreeted = QStringLiteral("Вы уже поздравили всех указанных людей с данным праздником");
+} // namespace text
+} // namespace
+
+THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&window), window_(window), view_(view)
+{
+    TImageList& main = TImageLists::Instance().Main;
+    recipients_ = new QAction(main.Icon(img::Recipients), text::Recipients, this);
+    congratulate_ = new QAction(main.Icon(img::Congratulate), text::CongratulateButton, this);
+    congratulateMenu_ = new QAction(main.Icon(img::Congratulate), text::CongratulateMenu, this);
+    connect(recipients_, &QAction::triggered, this, [this] { ChooseRecipients(); });
+    connect(congratulate_, &QAction::triggered, this, [this] { Congratulate(); });
+    connect(congratulateMenu_, &QAction::triggered, this, [this] { Congratulate(); });
+
+    menu_ = new QMenu(&window);
+    menu_->addAction(congratulateMenu_);
+    menu_->setDefaultAction(congratulateMenu_);
+    menu_->addAction(recipients_);
+
+    connect(view_->RecordModel(), &TRecordListModel::recordAdded, this, [this](TNamedObject* record) {
+        if (!window_.ShuttingDown())
+            view_->SelectRecord(record);
+    });
+    connect(view_, &TListView::selectionChangedByAnyone, this, &THolidaysList::UpdateActions);
+    connect(view_, &TListView::rowMenuRequested, this, &THolidaysList::ShowMenu);
+    connect(view_, &TListView::recordDoubleClicked, this,
+            [this](TNamedObject* record) { Congratulate(dynamic_cast<THoliminder*>(record)); });
+}
+
+QWidget* THolidaysList::MakeSection(QWidget* parent)
+{
+    QVBoxLayout* l = nullptr;
+    QWidget* w = NewSection(parent, &l);
+    filter_ = LabelledFilterBox(w, l, text::ShowHolidays, FilterItems(TListKind::Holidays), view_->Proxy()->Filter());
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) { view_->SetFilter(i); });
+    std::vector<QPushButton*> buttons = {SectionButton(w, congratulate_), SectionButton(w, recipients_)};
+    for (QPushButton* b : buttons)
+        l->addWidget(b);
+    AlignLater(w, buttons);
+    return w;
+}
+
+int THolidaysList::RecipientsHoliday(const std::string& bindingKey)
+{
+    bool ok = false;
+    const int number = QString::fromStdString(bindingKey).trimmed().toInt(&ok);
+    return ok && number > 2 ? number : 0;
+}
+
+void THolidaysList::UpdateActions()
+{
+    // Only the calendar's holidays (numbers above 2) have recipients to choose.
+    TNamedObject* binding = view_->SelectedRecord();
+    recipients_->setEnabled(binding && RecipientsHoliday(binding->FName) > 0);
+}
+
+void THolidaysList::ShowMenu(const QPoint& globalPos)
+{
+    UpdateActions();
+    menu_->popup(globalPos);
+}
+
+void THolidaysList::ChooseRecipients()
+{
+    try {
+        TNamedObject* binding = view_->SelectedRecord();
+        if (!binding)
+            return;
+        const int number = RecipientsHoliday(binding->FName);
+        if (number <= 0)
+            return;
+        TMainWindowHooks& hooks = window_.Hooks();
+        if (!hooks.chooseRecipients) {
+            window_.ShowStandIn();
+            return;
+        }
+        TModalScope scope(window_.ModalHints());
+        hooks.chooseRecipients(&window_, number);
+    } catch (...) {
+    }
+}
+
+void THolidaysList::Congratulate(THoliminder* binding)
+{
+    try {
+        if (!binding)
+            binding = dynamic_cast<THoliminder*>(view_->SelectedRecord());
+        if (!binding)
+            return;
+        TMainWindowHooks& hooks = window_.Hooks();
+        if (!hooks.chooseGreetings) {
+            window_.ShowStandIn();
+            return;
+        }
+        int result = 0;
+        {
+            TModalScope scope(window_.ModalHints(), &window_.Project());
+            result = hooks.chooseGreetings(&window_, *binding);
+        }
+        switch (result) {
+        case chooser::Queued:
+            window_.ShowBalloon(text::Information, text::Queued, QSystemTrayIcon::Information, 10, BalloonNothing);
+            break;
+        case chooser::OpenSettings:
+            window_.ShowFromTray();
+            window_.ShowPreferencePage(PrefGeneral);
+            break;
+        case chooser::QueuedSomeMissing:
+            window_.ShowBalloon(text::Warning, text::QueuedSomeMissing, QSystemTrayIcon::Warning, 10, BalloonNothing);
+            break;
+        case chooser::NoTexts:
+            window_.ShowBalloon(text::Warning, text::NoTexts, QSystemTrayIcon::Warning, 10, BalloonNothing);
+            break;
+        case chooser::NobodyToGreet:
+            window_.Information(text::NobodyToGreet);
+            break;
+        case chooser::AllGreeted:
+            window_.Information(text::AllGreeted);
+            break;
+        default:
+            break;
+        }
+        view_->RecordModel()->RefreshAll();
+    } catch (...) {
+    }
+}
+
+} // namespace orlinda
