@@ -31,6 +31,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -120,6 +121,37 @@ private:
     bool done_ = false;
 };
 
+// The guard could not use its lock file: said on stderr, in the log and, where there is a
+// screen, in a message dialog.
+int RefuseToStart(int& argc, char** argv, const std::string& why)
+{
+    std::fprintf(stderr, "Orlinda: cannot start: %s\n", why.c_str());
+    orlinda::Log("SingleInstance: cannot start: " + why);
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
+        QApplication app(argc, argv);
+        orlinda::AskButtons(QStringLiteral("Ошибка"),
+                            QStringLiteral("Не удалось запустить Orlinda: файл блокировки недоступен.\n%1")
+                                .arg(QString::fromStdString(why)),
+                            orlinda::DialogError, QStringLiteral("OK"));
+    }
+    return 1;
+}
+
+// config.dat could not be read: the program runs on defaults and says so once at start.
+void WarnUnreadableSettings()
+{
+    using namespace orlinda;
+    if (SettingsReadFailure().empty())
+        return;
+    AskButtons(QStringLiteral("Предупреждение"),
+               QStringLiteral("Не удалось прочитать файл настроек\n%1\n(%2).\n\n"
+                              "Программа работает с настройками по умолчанию и не изменит этот файл,\n"
+                              "пока вы не измените настройки; тогда он будет сохранён рядом\n"
+                              "с пометкой .bad и датой.")
+                   .arg(QString::fromStdString(SettingsReadFailureFile()), QString::fromStdString(SettingsReadFailure())),
+               DialogWarning, QStringLiteral("OK"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -174,12 +206,14 @@ int main(int argc, char** argv)
 
     // One instance per user; the demo has one of its own beside the real program.
     TSingleInstance instance(demo ? "Orlinda-demo" : "Orlinda", demo ? "Orlinda-demo_Mapping" : "Orlinda_Mapping");
-    if (instance.Run(arguments) != TSingleInstance::TResult::Primary) {
+    const TSingleInstance::TResult guard = instance.Run(arguments);
+    if (guard != TSingleInstance::TResult::Primary) {
+        const int code = guard == TSingleInstance::TResult::Failed ? RefuseToStart(argc, argv, instance.FailureText()) : 0;
         StopConfiguration();
         StopLogging();
         if (!demoRoot.empty())
             RemoveDemoDataRoot(demoRoot);
-        return 0;
+        return code;
     }
 
     if (demo) {
@@ -230,6 +264,8 @@ int main(int argc, char** argv)
             window->show();
         if (!screenshots.empty())
             StartScreenshots(*window, QString::fromStdString(screenshots));
+        else if (!startupTime)
+            QTimer::singleShot(0, qApp, [] { WarnUnreadableSettings(); });
 
         result = app.exec();
         // Workers blocked in a synchronised call go on and end.

@@ -2,8 +2,8 @@
 
 #include "core/Error.h"
 #include "core/FileStream.h"
+#include "platform/PrivateFiles.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,29 +35,37 @@ void SyncDirectory(const std::string& dir)
 
 void SaveFileAtomic(const std::string& fileName, const std::function<void(TStream&)>& write)
 {
-    static std::atomic<unsigned> counter{0};
-    std::string temp = fileName + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    // Through a symbolic link to the file it names, the temporary file beside that file.
+    const std::string target = FollowLinks(fileName);
+    std::string temp;
+    const int fd = CreateReplacementFile(target, temp);
+    if (fd < 0)
+        throw Error("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
     try {
-        TFileStream out(temp, TFileStream::Mode::Create);
+        // Messages name the file being saved, never the temporary one.
+        TFileStream out(fd, fileName);
         write(out);
         out.Sync();
     } catch (...) {
         ::unlink(temp.c_str());
         throw;
     }
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
         throw Error("Cannot write file \"" + fileName + "\". " + std::strerror(err));
     }
-    SyncDirectory(DirectoryOf(fileName));
+    SyncDirectory(DirectoryOf(target));
 }
 
 void WriteFileAtomic(const std::string& fileName, const std::string& bytes)
 {
     SaveFileAtomic(fileName, [&](TStream& out) {
-        if (out.Write(bytes) != static_cast<int64_t>(bytes.size()))
-            throw Error("Cannot write file \"" + fileName + "\". The disk may be full.");
+        if (out.Write(bytes) != static_cast<int64_t>(bytes.size())) {
+            const auto* file = dynamic_cast<TFileStream*>(&out);
+            const int err = file ? file->LastError() : 0;
+            throw Error("Cannot write file \"" + fileName + "\". " + std::strerror(err ? err : ENOSPC));
+        }
     });
 }
 

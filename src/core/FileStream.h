@@ -14,7 +14,10 @@ public:
         Append    // create when missing, writes go to the end
     };
 
+    // Files this creates are the user's alone (0600).
     TFileStream(const std::string& fileName, Mode mode);
+    // Takes over an open descriptor (closed with the stream); fileName names it in messages.
+    TFileStream(int fd, const std::string& fileName);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -26,14 +29,22 @@ public:
 
     // Flushes written data to the disk (fsync).
     void Sync();
+    // Why the last Read or Write stopped short (an errno value); 0 when it did not.
+    int LastError() const { return lastError_; }
     const std::string& FileName() const { return fileName_; }
 
 private:
     std::string fileName_;
     int fd_ = -1;
+    int lastError_ = 0;
 };
 
-// Reads a whole file into bytes; raises Error when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& fileName);
+// No file the program reads is anywhere near this large.
+inline constexpr int64_t kMaxReadBytes = int64_t(1) << 30;
+
+// Reads a whole file into bytes; raises Error, naming the file and the reason, when it
+// cannot be opened or read, is no regular file (a folder, a device, a pipe), or holds more
+// than maxBytes.
+std::string ReadWholeFile(const std::string& fileName, int64_t maxBytes = kMaxReadBytes);
 
 } // namespace orlinda

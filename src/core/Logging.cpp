@@ -375,9 +375,9 @@ bool AppendLine(const std::string& file, const std::string& line)
 {
     const std::string bytes = line + "\r\n";
     for (int attempt = 1; attempt <= 10; ++attempt) {
-        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EINTR)
-            fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
             size_t done = 0;
             bool ok = true;

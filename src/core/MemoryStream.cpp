@@ -119,23 +119,20 @@ std::string TMemoryStream::DataString() const
 
 void TMemoryStream::SaveToFile(const std::string& fileName) const
 {
-    SaveFileAtomic(fileName, [&](TStream& out) {
-        if (out.Write(data_.data(), size_) != size_)
-            throw Error("Cannot write file \"" + fileName + "\". The disk may be full.");
-    });
+    WriteFileAtomic(fileName, DataString());
 }
 
 void TMemoryStream::LoadFromFile(const std::string& fileName)
 {
-    TFileStream in(fileName, TFileStream::Mode::Read);
-    int64_t fileSize = in.Size();
-    if (fileSize < 0)
-        throw Error("Cannot read file \"" + fileName + "\".");
+    // Read whole first: a folder, a device or a read error is refused before anything changes.
+    const std::string bytes = ReadWholeFile(fileName);
+    const auto fileSize = static_cast<int64_t>(bytes.size());
     position_ = 0;
     size_ = 0;
     int64_t capacity = Reserve(fileSize);
     int64_t wanted = std::min(fileSize, capacity);
-    size_ = in.Read(data_.data(), wanted);
+    std::copy(bytes.data(), bytes.data() + wanted, data_.data());
+    size_ = wanted;
     if (fileSize > capacity)
         throw Error("Insufficient memory. " + std::to_string(fileSize) + " bytes needed. Only " +
                     std::to_string(capacity) + " bytes available");

@@ -1,15 +1,68 @@
 #include "model/Settings.h"
 
+#include "core/Log.h"
+#include "model/DamagedFiles.h"
 #include "model/Paths.h"
 #include "model/SettingsKeys.h"
 #include "platform/Folders.h"
 
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
 #include <exception>
 
 namespace orlinda {
 
 namespace {
+
 bool firstRun = false;
+
+// config.dat existed but could not be read: the program runs on defaults and leaves the
+// file alone until the user changes a setting; then the file is kept aside first.
+struct TUnreadable {
+    std::string file;
+    std::string reason;
+    TOptionsList atLoad; // the settings as they were after loading, defaults filled
+    TDamagedFiles aside;
+};
+TUnreadable* unreadable = nullptr;
+
+// What the program itself writes into the settings as it runs (window placement, list
+// columns, the time of the last update check): no choice of the user.
+const char* const ProgramKeys[] = {
+    SettingsKey::Layout,          SettingsKey::IdentitiesOrder, SettingsKey::RemindersOrder,
+    SettingsKey::HolidaysOrder,   SettingsKey::IdentitiesWidth, SettingsKey::RemindersWidth,
+    SettingsKey::HolidaysWidth,   SettingsKey::IdentitiesSort,  SettingsKey::RemindersSort,
+    SettingsKey::HolidaysSort,    SettingsKey::LastUpdateCheck,
+};
+
+bool IsProgramKey(const std::string& key)
+{
+    for (const char* k : ProgramKeys)
+        if (strcasecmp(k, key.c_str()) == 0)
+            return true;
+    return false;
+}
+
+// Whether a setting of the user's differs from what the settings were after loading.
+bool UserChangedSetting(const TOptionsList& now, const TOptionsList& before)
+{
+    for (const TOptionsList* list : {&now, &before}) {
+        for (int i = 0; i < list->Count(); ++i) {
+            const std::string key = list->Name(i);
+            if (!IsProgramKey(key) && now.GetValue(key) != before.GetValue(key))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ForgetUnreadable()
+{
+    delete unreadable;
+    unreadable = nullptr;
+}
+
 } // namespace
 
 TOptionsList& Settings()
@@ -29,26 +82,44 @@ bool LoadSettings()
 {
     TOptionsList& settings = Settings();
     const std::string& file = AppPaths().ConfigFile;
+    ForgetUnreadable();
     bool loaded = false;
     if (IsExistingFile(file)) {
         firstRun = false;
         try {
             settings.LoadFromFile(file);
             loaded = true;
-        } catch (const std::exception&) {
-            // An unreadable file leaves the defaults to fill what is missing.
+        } catch (const std::exception& e) {
+            // Defaults fill what is missing; the file stays as it is.
+            unreadable = new TUnreadable;
+            unreadable->file = file;
+            unreadable->reason = e.what();
+            unreadable->aside.NoteUnreadable(file);
+            Log("Configuration: cannot read the settings file " + file + ": " + e.what()
+                + "; running on defaults, the file is not written until a setting is changed");
         }
     } else {
         firstRun = true;
     }
     FillSettingsDefaults(settings);
+    if (unreadable)
+        unreadable->atLoad.Assign(settings);
     return loaded;
 }
 
 bool SaveSettings()
 {
+    const std::string& file = AppPaths().ConfigFile;
+    if (unreadable && unreadable->file == file) {
+        if (!UserChangedSetting(Settings(), unreadable->atLoad))
+            return false;
+        // The user's first change: the unreadable file goes aside, then the settings are new.
+        if (!unreadable->aside.BeforeSave(file))
+            return false;
+        ForgetUnreadable();
+    }
     try {
-        Settings().SaveToFile(AppPaths().ConfigFile);
+        Settings().SaveToFile(file);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -58,6 +129,16 @@ bool SaveSettings()
 bool FirstRun()
 {
     return firstRun;
+}
+
+std::string SettingsReadFailure()
+{
+    return unreadable ? unreadable->reason : std::string();
+}
+
+std::string SettingsReadFailureFile()
+{
+    return unreadable ? unreadable->file : std::string();
 }
 
 } // namespace orlinda

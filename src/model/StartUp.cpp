@@ -1,15 +1,23 @@
 #include "model/StartUp.h"
 
 #include "core/AtomicFile.h"
+#include "core/Clock.h"
 #include "core/FileStream.h"
 #include "core/Log.h"
 #include "core/Logging.h"
+#include "core/TypedStream.h"
+#include "model/DamagedFiles.h"
+#include "model/Holiday.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SoundList.h"
 #include "model/SystemInfoText.h"
 #include "platform/Folders.h"
+#include "platform/PrivateFiles.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace orlinda {
@@ -37,6 +45,24 @@ bool IsAutoUpdateStart(const std::vector<std::string>& arguments)
     return !arguments.empty() && arguments[0] == "/autoupdate";
 }
 
+namespace {
+
+// Whether the calendar file reads whole; why not in reason.
+bool CalendarReads(const std::string& fileName, std::string& reason)
+{
+    try {
+        THolidayList list;
+        TBytesReadStream stream(ReadWholeFile(fileName));
+        list.LoadFromStream(stream, -1);
+        return true;
+    } catch (const std::exception& e) {
+        reason = e.what();
+        return false;
+    }
+}
+
+} // namespace
+
 std::vector<std::string> InstallDeliveredData(std::vector<std::string>* failed)
 {
     std::vector<std::string> copied;
@@ -46,8 +72,25 @@ std::vector<std::string> InstallDeliveredData(std::vector<std::string>* failed)
     for (const char* name : DeliveredFiles) {
         const std::string source = paths.DataFolder + name;
         const std::string target = paths.SharedFolder + name;
-        if (IsExistingFile(target) || !IsExistingFile(source))
+        if (!IsExistingFile(source))
             continue;
+        if (IsExistingFile(target)) {
+            // A damaged calendar is put aside and the delivered one takes its place; only
+            // when the delivered one reads, so that a bad delivery never replaces anything.
+            std::string reason, ignored;
+            if (std::string(name) != "holidays.dat" || CalendarReads(target, reason) || !CalendarReads(source, ignored))
+                continue;
+            const std::string aside = TDamagedFiles::CopyName(target, Now());
+            if (std::rename(target.c_str(), aside.c_str()) != 0) {
+                Log("Configuration: " + target + " is damaged (" + reason + ") and cannot be kept aside as " + aside
+                    + ": " + std::strerror(errno));
+                if (failed)
+                    failed->push_back(name);
+                continue;
+            }
+            Log("Configuration: " + target + " is damaged (" + reason + "); kept as " + aside
+                + ", the delivered copy takes its place");
+        }
         try {
             WriteFileAtomic(target, ReadWholeFile(source));
             copied.push_back(name);
@@ -57,6 +100,17 @@ std::vector<std::string> InstallDeliveredData(std::vector<std::string>* failed)
         }
     }
     return copied;
+}
+
+void RemoveStaleSaves()
+{
+    const TAppPaths& paths = AppPaths();
+    for (const std::string& folder : {paths.UserFolder, paths.SharedFolder, paths.HistoryFolder}) {
+        if (folder.empty())
+            continue;
+        if (const int n = RemoveStaleTempFiles(folder))
+            Log("Configuration: removed " + std::to_string(n) + " temporary files of interrupted saves from " + folder);
+    }
 }
 
 void StartConfiguration(const std::vector<std::string>& arguments)
@@ -73,6 +127,9 @@ void StartConfiguration(const std::vector<std::string>& arguments)
 
     // 3. What runs where, at the head of this session's lines.
     Log(SystemInfoText());
+
+    // Saves that a killed process left half done.
+    RemoveStaleSaves();
 
     // 4. A first start gets the calendar and the mail presets delivered with the program.
     std::vector<std::string> failed;

@@ -43,12 +43,17 @@ void SetUpdaterHook(TUpdaterHook* hook);
 //     argument is exactly "/autoupdate".
 void StartConfiguration(const std::vector<std::string>& arguments);
 
+// Removes the temporary files of saves that a process which is gone left in the user,
+// shared and history folders.
+void RemoveStaleSaves();
+
 // The configuration's end: stops the updater, empties the sound list and the settings.
 void StopConfiguration();
 
 // Copies each delivered data file (holidays.dat, smtp.dat, help.dat in AppPaths().DataFolder)
-// that the shared folder lacks into it, atomically. Returns the names copied; failed is
-// given the names that could not be copied.
+// that the shared folder lacks into it, atomically; a holidays.dat that does not read whole
+// is kept aside as "holidays.dat.bad-YYYY-MM-DD" and replaced by the delivered one. Returns
+// the names copied; failed is given the names that could not be copied.
 std::vector<std::string> InstallDeliveredData(std::vector<std::string>* failed = nullptr);
 
 // The arguments that ask the program to finish a staged update first.

@@ -3,7 +3,9 @@
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/FileStream.h"
+#include "core/Log.h"
 #include "core/TextUtils.h"
+#include "model/DamagedFiles.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
@@ -20,6 +22,11 @@ std::string PendingLine(int32_t identity, int32_t holiday, int32_t wish, int32_t
     char buf[64];
     std::snprintf(buf, sizeof buf, "%d;%d;%d;%d", identity, holiday, wish, year);
     return buf;
+}
+
+std::string PendingField(int32_t value)
+{
+    return std::to_string(value);
 }
 
 // A decimal integer within 32 bits: an optional sign and digits, blanks around allowed.
@@ -54,6 +61,26 @@ bool ParseDecimal(const std::string& text, int32_t& value)
     return true;
 }
 
+// A line exactly as the program writes it: four decimal integers joined by ";", each an
+// optional "-" and digits without leading zeros, within 32 bits.
+bool IsPendingLine(const std::string& line, int32_t (&fields)[4])
+{
+    if (FieldCount(line, ';') != 4)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const std::string field = GetField(line, i, ';');
+        const size_t digits = field.compare(0, 1, "-") == 0 ? 1 : 0;
+        if (field.size() == digits || field.size() - digits > 10)
+            return false;
+        for (size_t k = digits; k < field.size(); ++k)
+            if (field[k] < '0' || field[k] > '9')
+                return false;
+        if (!ParseDecimal(field, fields[i]) || PendingField(fields[i]) != field)
+            return false;
+    }
+    return true;
+}
+
 // The four fields of a pending line; false when it is not one.
 bool ParsePending(const std::string& line, int32_t (&fields)[4])
 {
@@ -82,7 +109,9 @@ void PutLittleEndian32(char* p, int32_t value)
 
 } // namespace
 
-TUsageHistory::TUsageHistory() = default;
+TUsageHistory::TUsageHistory() : damaged_(std::make_unique<TDamagedFiles>()) {}
+
+TUsageHistory::~TUsageHistory() = default;
 
 std::string TUsageHistory::ConfirmedFile() const
 {
@@ -113,10 +142,21 @@ void TUsageHistory::LoadConfirmed()
         return;
     try {
         confirmed_.LoadFromFile(file);
-        confirmed_.Seek(0, SeekOrigin::End);
     } catch (...) {
         confirmed_.Clear();
+        return;
     }
+    const int64_t whole = confirmed_.Size() / kRecordSize * kRecordSize;
+    if (whole != confirmed_.Size()) {
+        // A broken tail: the whole records stay, the original bytes are kept beside the
+        // file, and the file is cut back to the whole records.
+        Log("UsageHistory: " + file + " ends in a broken record (" + std::to_string(confirmed_.Size() - whole)
+            + " bytes after " + std::to_string(whole / kRecordSize) + " whole records); the broken tail is dropped");
+        damaged_->NoteDamaged(file, confirmed_.DataString());
+        confirmed_.SetSize(whole);
+        SaveConfirmed();
+    }
+    confirmed_.Seek(0, SeekOrigin::End);
 }
 
 void TUsageHistory::SetPendingFile(const std::string& fileName)
@@ -134,10 +174,18 @@ void TUsageHistory::LoadPending()
     if (pendingFile_.empty() || !IsExistingFile(pendingFile_) || !ReadFileContent(pendingFile_, bytes))
         return;
     std::string line;
+    int dropped = 0;
     auto flush = [&] {
-        // A blank line is no record: reporting it would never be confirmed.
-        if (!line.empty())
-            pending_.push_back(line);
+        // A blank line is no record: reporting it would never be confirmed. Any other line
+        // that is not four decimal integers is dropped too, so that only well-formed
+        // values are ever sent to the service.
+        if (!line.empty()) {
+            int32_t f[4];
+            if (IsPendingLine(line, f))
+                pending_.push_back(line);
+            else
+                ++dropped;
+        }
         line.clear();
     };
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -151,6 +199,8 @@ void TUsageHistory::LoadPending()
         }
     }
     flush();
+    if (dropped)
+        Log("UsageHistory: " + std::to_string(dropped) + " malformed lines of " + pendingFile_ + " dropped");
     if (!pending_.empty())
         dueTick_ = TickCount();
 }
@@ -177,6 +227,9 @@ bool TUsageHistory::SaveConfirmed() const
         return false;
     try {
         CreateFolderWithParents(folder_);
+        // The original of a file with a broken tail is kept before it is written anew.
+        if (!damaged_->BeforeSave(file))
+            return false;
         confirmed_.SaveToFile(file);
         return true;
     } catch (...) {
@@ -235,9 +288,12 @@ int32_t TUsageHistory::HighestNumber()
 {
     std::lock_guard guard(lock_);
     if (confirmed_.Size() % kRecordSize != 0) {
-        confirmed_.Clear();
+        // Not after a load, which keeps whole records only; should it happen, the whole
+        // records stay and the broken tail goes.
+        damaged_->NoteDamaged(ConfirmedFile(), confirmed_.DataString());
+        confirmed_.SetSize(confirmed_.Size() / kRecordSize * kRecordSize);
+        confirmed_.Seek(0, SeekOrigin::End);
         SaveConfirmed();
-        return 0;
     }
     const int64_t n = RecordCount();
     if (n == 0)

@@ -3,11 +3,14 @@
 #include "core/MemoryStream.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orlinda {
+
+class TDamagedFiles;
 
 // Which greeting was sent to whom for which occasion in which year.
 //
@@ -37,13 +40,17 @@ public:
     };
 
     TUsageHistory();
+    ~TUsageHistory();
     TUsageHistory(const TUsageHistory&) = delete;
     TUsageHistory& operator=(const TUsageHistory&) = delete;
 
     // Remembers the folder and reloads the confirmed records from it; a failure leaves
-    // them empty.
+    // them empty. A file that ends in a broken record keeps its whole records: the
+    // original bytes are kept beside it as "<file>.bad-YYYY-MM-DD" and the file is cut
+    // back to the whole records.
     void SetHistoryFolder(const std::string& folder);
     // Remembers the file and reloads the pending lines; lines read are due at once (in 30 s).
+    // Lines that are not four decimal integers joined by ";" are dropped (and logged).
     void SetPendingFile(const std::string& fileName);
 
     // A greeting has been sent: a pending line, saved at once (failures ignored).
@@ -55,8 +62,7 @@ public:
     // The first pending lines (at most 11) joined by "|"; empty when there are none.
     std::string PendingText() const;
 
-    // The largest confirmed record number, 0 when there are none. A confirmed file whose
-    // size is not a whole number of records is corrupt: it is emptied (memory and file).
+    // The largest confirmed record number, 0 when there are none.
     int32_t HighestNumber();
     // Takes the service's confirmations "number|identity|holiday|wish|year": each removes
     // its pending line and is appended to the confirmed records; malformed lines are skipped.
@@ -87,6 +93,7 @@ private:
     std::vector<std::string> pending_;
     std::optional<uint32_t> dueTick_;
     mutable TMemoryStream confirmed_{65536, -1, 65536};
+    std::unique_ptr<TDamagedFiles> damaged_;
 };
 
 } // namespace orlinda

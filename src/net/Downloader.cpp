@@ -91,7 +91,7 @@ int TDownloader::OpenTarget(const std::string& fileName)
     const std::string folder = FolderOf(fileName);
     if (!folder.empty() && !CreateFolderWithParents(folder))
         return CodeCannotCreateFolder;
-    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     return fd_ >= 0 ? 0 : CodeCannotCreateFile;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/Folders.h"
 
-#include <atomic>
+#include "platform/PrivateFiles.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -118,7 +119,7 @@ bool CreateFolderWithParents(const std::string& folder)
         if (pos != path.size() && path[pos] != '/')
             continue;
         std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
             return false;
     }
     return IsExistingFolder(path);
@@ -156,18 +157,19 @@ std::vector<std::string> FilesInFolder(const std::string& folder)
 
 bool ReplaceFileContent(const std::string& path, const std::string& bytes)
 {
-    static std::atomic<unsigned> counter{0};
-    std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A link stays a link: its target is replaced, with the temporary file beside it.
+    const std::string target = FollowLinks(path);
+    std::string temp;
+    int fd = CreateReplacementFile(target, temp);
     if (fd < 0)
         return false;
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    std::string dir = FolderOfPath(path);
+    std::string dir = FolderOfPath(target);
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

@@ -22,7 +22,8 @@ std::string FolderOfPath(const std::string& path);
 // The folder text with one trailing '/' (an empty text stays empty).
 std::string WithTrailingSlash(const std::string& folder);
 
-// Creates a folder and all of its missing parents; true when the folder exists afterwards.
+// Creates a folder and all of its missing parents, each the user's alone (0700); true when
+// the folder exists afterwards.
 bool CreateFolderWithParents(const std::string& folder);
 
 bool IsExistingFile(const std::string& path);    // a regular file (links followed)
@@ -33,8 +34,9 @@ bool IsExistingFolder(const std::string& path);  // a directory (links followed)
 std::vector<std::string> FilesInFolder(const std::string& folder);
 
 // Replaces a file's content so that a crash or a full disk never leaves it half written:
-// the bytes go to a temporary file beside it, which is flushed and renamed over it.
-// False (target untouched) on any failure.
+// the bytes go to a temporary file beside it, which is flushed and renamed over it. A file
+// replaced keeps its mode and owner, a new one is 0600, and a symbolic link keeps pointing
+// to the file, which is replaced where it is. False (target untouched) on any failure.
 bool ReplaceFileContent(const std::string& path, const std::string& bytes);
 
 // Whole file as bytes; false when it cannot be opened or read.

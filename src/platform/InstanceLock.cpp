@@ -1,7 +1,9 @@
 #include "platform/InstanceLock.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,22 +24,35 @@ std::string SafeName(const std::string& name)
     return out;
 }
 
-// A folder of our own that we may write: owned by us, a directory.
-bool UsableRuntimeFolder(const char* dir)
+// Opens (creating when missing) a lock file of ours: no link followed, no folder, no
+// file of another user. -1 with why set on failure.
+int OpenLockFile(const std::string& path, std::string& why)
 {
-    if (!dir || dir[0] != '/')
-        return false;
-    struct stat st {};
-    return ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && ::access(dir, W_OK) == 0;
-}
-
-int OpenLockFile(const std::string& path)
-{
-    // O_NOFOLLOW: a link planted in /tmp by someone else is not followed.
+    if (path.empty()) {
+        why = "there is no folder of this user's own for it";
+        return -1;
+    }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            why = "it is a symbolic link";
+        else if (err == EISDIR)
+            why = "it is a folder";
+        else
+            why = std::strerror(err);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        why = S_ISREG(st.st_mode) ? "it belongs to another user" : "it is not a regular file";
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -59,24 +74,25 @@ TInstanceLock::~TInstanceLock()
     Release();
 }
 
+std::string TInstanceLock::RuntimeFilePath(const std::string& name, const std::string& extension)
+{
+    const std::string folder = PrivateRuntimeFolder();
+    if (folder.empty())
+        return {};
+    return folder + SafeName(name) + "-" + std::to_string(::getuid()) + extension;
+}
+
 std::string TInstanceLock::LockFilePath(const std::string& name)
 {
-    const std::string file = SafeName(name) + "-" + std::to_string(::getuid()) + ".lock";
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (UsableRuntimeFolder(runtime)) {
-        std::string dir = runtime;
-        if (dir.back() != '/')
-            dir += '/';
-        return dir + file;
-    }
-    return "/tmp/" + file;
+    return RuntimeFilePath(name, ".lock");
 }
 
 bool TInstanceLock::TryAcquire()
 {
     if (fd_ >= 0)
         return true;
-    int fd = OpenLockFile(path_);
+    failure_.clear();
+    int fd = OpenLockFile(path_, failure_);
     if (fd < 0)
         return false;
     if (!LockNow(fd)) {
@@ -99,7 +115,8 @@ void TInstanceLock::Release()
 bool TInstanceLock::IsHeld(const std::string& name)
 {
     const std::string path = LockFilePath(name);
-    int fd = OpenLockFile(path);
+    std::string why;
+    int fd = OpenLockFile(path, why);
     if (fd < 0)
         return false;
     const bool free = LockNow(fd);

@@ -1,5 +1,7 @@
 #include "platform/SharedMemory.h"
 
+#include "platform/InstanceLock.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -20,21 +22,40 @@ unsigned char* MapBlock(int fd, size_t size)
 
 std::string TSharedMemory::SystemName(const std::string& name)
 {
-    std::string out = "/";
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-                        || c == '_' || c == '.';
-        out += ok ? c : '_';
-    }
-    return out + "-" + std::to_string(::getuid());
+    // Beside the lock files, by the same rule, so that the guard's lock and its block
+    // are always found in the same place.
+    return TInstanceLock::RuntimeFilePath(name, ".shm");
 }
+
+namespace {
+
+// Opens the block's file: a regular file of ours, no link followed. -1 on failure.
+int OpenBlockFile(const std::string& path, bool create)
+{
+    if (path.empty())
+        return -1;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 TSharedMemory::~TSharedMemory()
 {
     if (data_)
         ::munmap(data_, size_);
     if (creator_)
-        ::shm_unlink(systemName_.c_str());
+        ::unlink(systemName_.c_str());
 }
 
 std::unique_ptr<TSharedMemory> TSharedMemory::Create(const std::string& name, size_t size)
@@ -42,7 +63,7 @@ std::unique_ptr<TSharedMemory> TSharedMemory::Create(const std::string& name, si
     if (size == 0)
         return nullptr;
     const std::string sys = SystemName(name);
-    int fd = ::shm_open(sys.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = OpenBlockFile(sys, true);
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -67,7 +88,7 @@ std::unique_ptr<TSharedMemory> TSharedMemory::Open(const std::string& name, size
     if (size == 0)
         return nullptr;
     const std::string sys = SystemName(name);
-    int fd = ::shm_open(sys.c_str(), O_RDWR | O_CLOEXEC, 0600);
+    int fd = OpenBlockFile(sys, false);
     if (fd < 0)
         return nullptr;
     struct stat st {};
@@ -88,11 +109,9 @@ std::unique_ptr<TSharedMemory> TSharedMemory::Open(const std::string& name, size
 
 bool TSharedMemory::Exists(const std::string& name)
 {
-    int fd = ::shm_open(SystemName(name).c_str(), O_RDONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    const std::string sys = SystemName(name);
+    struct stat st {};
+    return !sys.empty() && ::lstat(sys.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace orlinda

@@ -6,8 +6,9 @@
 namespace orlinda {
 
 // A named block of memory that processes of the same user share, in place of a named
-// paging-file mapping: POSIX shared memory (shm_open + mmap). The user id is added to the
-// name, so each user has blocks of their own. The creator removes the name when it lets
+// paging-file mapping: a file mapped into memory (mmap), kept beside the lock files in the
+// user's private runtime folder and named by the same rule (TInstanceLock::RuntimeFilePath),
+// so no other user can plant, read or write it. The creator removes the file when it lets
 // the block go; processes that opened it keep their mapping until they let it go too.
 class TSharedMemory {
 public:
@@ -27,8 +28,8 @@ public:
     size_t Size() const { return size_; }
     bool IsCreator() const { return creator_; }
 
-    // The shm_open name of a block: "/" + name + "-" + uid, characters other than letters,
-    // digits, '-', '_' and '.' replaced by '_'.
+    // The file of a block: TInstanceLock::RuntimeFilePath(name, ".shm"), that is the private
+    // runtime folder + name + "-" + uid + ".shm"; empty when there is no private folder.
     static std::string SystemName(const std::string& name);
 
 private:

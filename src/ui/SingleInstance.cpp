@@ -37,10 +37,10 @@ TSingleInstance::~TSingleInstance() = default;
 TSingleInstance::TResult TSingleInstance::Run(const std::vector<std::string>& arguments)
 {
     bool acquired = lock_.TryAcquire();
-    if (!acquired && !arguments.empty() && arguments[0] == "/autoupdate") {
+    if (!acquired && lock_.FailureReason().empty() && !arguments.empty() && arguments[0] == "/autoupdate") {
         // The updater restarted us while the old instance is still closing.
         const auto start = std::chrono::steady_clock::now();
-        while (!acquired) {
+        while (!acquired && lock_.FailureReason().empty()) {
             const auto waited =
                 std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             if (waited > timings_.autoUpdateWaitMs)
@@ -49,6 +49,8 @@ TSingleInstance::TResult TSingleInstance::Run(const std::vector<std::string>& ar
             acquired = lock_.TryAcquire();
         }
     }
+    if (!acquired && !lock_.FailureReason().empty())
+        return TResult::Failed;
     if (acquired) {
         // Without the block the program still runs on the lock alone.
         block_ = TSharedMemory::Create(blockName_, kBlockSize);
@@ -56,6 +58,12 @@ TSingleInstance::TResult TSingleInstance::Run(const std::vector<std::string>& ar
     }
     Forward(arguments);
     return TResult::Forwarded;
+}
+
+std::string TSingleInstance::FailureText() const
+{
+    return "cannot use the lock file " + (lock_.Path().empty() ? std::string("of the single instance") : lock_.Path())
+           + ": " + lock_.FailureReason();
 }
 
 void TSingleInstance::Forward(const std::vector<std::string>& arguments)

@@ -26,6 +26,7 @@ public:
     enum class TResult {
         Primary,   // this process runs the program
         Forwarded, // another instance runs: the arguments were handed to it; end now
+        Failed,    // the lock file cannot be used (FailureText says why): end with an error
     };
 
     // How long the guard waits; the defaults are the program's, tests shorten them.
@@ -53,6 +54,8 @@ public:
     std::optional<std::string> TakeMessage();
 
     bool IsPrimary() const { return lock_.Held(); }
+    // After Failed: the lock file and the reason, in English, for stderr and the log.
+    std::string FailureText() const;
 
     // Writes one string into a block: waits for byte 0 to be 0 (polls times, pollMs apart)
     // and then writes the string cut to 255 bytes, the length byte last. A block that is

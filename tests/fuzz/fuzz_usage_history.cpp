@@ -62,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parts.resize(3);
     const std::string pendingFile = Folder() + "/history.dat";
     const std::string hisFile = Folder() + "/history/" + TUsageHistory::kHistoryKey + ".his";
+    // The copies kept of broken files from earlier inputs go.
+    std::error_code ec;
+    std::filesystem::remove_all(Folder() + "/history", ec);
+    std::filesystem::create_directories(Folder() + "/history");
     Write(pendingFile, parts[0]);
     Write(hisFile, parts[1]);
 
@@ -72,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)history.WasGreeted(1, 1, 2026);
     (void)history.WishUsed(0);
     (void)history.HighestNumber();
-    // Whole records stay; a confirmed file of broken size was emptied, in memory and on disk.
-    if (history.ConfirmedRecords().size() * TUsageHistory::kRecordSize != std::filesystem::file_size(hisFile))
+    // Whole records stay, a broken tail goes, in memory and on disk.
+    if (history.ConfirmedRecords().size() != parts[1].size() / TUsageHistory::kRecordSize
+        || history.ConfirmedRecords().size() * TUsageHistory::kRecordSize != std::filesystem::file_size(hisFile))
         std::abort();
+    // Only well-formed pending lines are ever sent.
+    for (char c : history.PendingText())
+        if (!((c >= '0' && c <= '9') || c == '-' || c == ';' || c == '|'))
+            std::abort();
 
     const size_t pendingBefore = history.PendingLines().size();
     const size_t confirmedBefore = history.ConfirmedRecords().size();

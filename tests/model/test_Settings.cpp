@@ -3,6 +3,7 @@
 #include "model/Paths.h"
 #include "model/SettingsKeys.h"
 #include "platform/Folders.h"
+#include "support/AsNobody.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -84,4 +85,60 @@ TEST_F(SettingsTest, UnreadableOrUnwritableFilesAreNoFailure)
     // A settings folder that is gone: saving fails, nothing is thrown.
     SetDataRoot(root.File("missing"));
     EXPECT_FALSE(SaveSettings());
+}
+
+TEST_F(SettingsTest, AnUnreadableFileIsKeptUntilTheUserChangesASetting)
+{
+    ORLINDA_AS_NOBODY();
+    const std::string file = AppPaths().ConfigFile;
+    const std::string stored = "Skin=Dark\r\nSMTPPass=scrambled\r\nClose To Tray=FALSE\r\n";
+    WriteFile(file, stored);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+
+    EXPECT_FALSE(LoadSettings());
+    EXPECT_FALSE(FirstRun()) << "the file is there";
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(SettingsReadFailureFile(), file);
+    EXPECT_NE(SettingsReadFailure().find("Permission denied"), std::string::npos) << SettingsReadFailure();
+
+    // What the program records of itself is no reason to write over the user's file.
+    EXPECT_FALSE(SaveSettings());
+    Settings().SetValue(SettingsKey::Layout, "|1|2|3|4");
+    Settings().SetValue(SettingsKey::HolidaysSort, "-2");
+    EXPECT_FALSE(SaveSettings());
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(ReadFile(file), stored);
+    ::chmod(file.c_str(), 0);
+
+    // The user's own change: the unreadable file goes aside whole, the settings are new.
+    Settings().SetBool(SettingsKey::UseProxy, true);
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_TRUE(SettingsReadFailure().empty());
+    std::vector<std::string> aside;
+    for (const auto& name : FilesInFolder(AppPaths().UserFolder))
+        if (name.rfind("config.dat.bad-", 0) == 0)
+            aside.push_back(name);
+    ASSERT_EQ(aside.size(), 1u);
+    ::chmod((AppPaths().UserFolder + aside[0]).c_str(), 0600);
+    EXPECT_EQ(ReadFile(AppPaths().UserFolder + aside[0]), stored);
+    EXPECT_NE(ReadFile(file).find("UseProxy=TRUE"), std::string::npos);
+    EXPECT_TRUE(SaveSettings()) << "later saves go on as usual";
+}
+
+TEST_F(SettingsTest, TheSettingsFileStaysTheUsersAlone)
+{
+    const mode_t old = ::umask(022);
+    LoadSettings();
+    const bool saved = SaveSettings();
+    ::umask(old);
+    ASSERT_TRUE(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(AppPaths().ConfigFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A file the user opened to the group keeps that.
+    ASSERT_EQ(::chmod(AppPaths().ConfigFile.c_str(), 0640), 0);
+    Settings().SetValue(SettingsKey::SMTPHost, "smtp.example.org");
+    ASSERT_TRUE(SaveSettings());
+    ASSERT_EQ(::stat(AppPaths().ConfigFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }

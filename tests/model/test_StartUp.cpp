@@ -6,10 +6,15 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/SoundList.h"
+#include "core/TypedStream.h"
+#include "model/Holiday.h"
 #include "platform/Folders.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orlinda;
 using orlinda::test::ReadFile;
@@ -143,4 +148,77 @@ TEST_F(StartUpTest, WithoutDeliveredDataTheStartGoesOn)
     EXPECT_EQ(SoundList().Count(), 0);
     EXPECT_EQ(Settings().GetValue(SettingsKey::Interactive), "TRUE");
     EXPECT_TRUE(updater.starts.empty());
+}
+
+namespace {
+
+std::string Calendar(std::initializer_list<const char16_t*> titles)
+{
+    TBytesWriteStream stream;
+    int32_t id = 100;
+    for (const char16_t* title : titles) {
+        THoliday h;
+        h.FID = ++id;
+        h.FName = std::to_string(id);
+        h.FTitle = title;
+        h.SaveToStream(stream);
+    }
+    return stream.TakeBytes();
+}
+
+std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    for (const auto& name : FilesInFolder(folder))
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
+    return names;
+}
+
+} // namespace
+
+TEST_F(StartUpTest, ADamagedCalendarIsRestoredFromTheDeliveredOne)
+{
+    const std::string delivered = Calendar({u"Новый год", u"Рождество"});
+    WriteFile(this->delivered.File("holidays.dat"), delivered);
+    const std::string folder = root.Path() + "/Tarvell/Orlinda/";
+    ASSERT_TRUE(CreateFolderWithParents(folder));
+    const std::string damaged = Calendar({u"Новый год"}) + "\x07broken";
+    WriteFile(folder + "holidays.dat", damaged);
+
+    StartConfiguration({});
+    EXPECT_EQ(ReadFile(AppPaths().HolidaysFile), delivered);
+    const auto kept = NamesStartingWith(folder, "holidays.dat.bad-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(folder + kept[0]), damaged);
+    EXPECT_NE(ReadFile(AppPaths().LogFile).find("holidays.dat is damaged"), std::string::npos);
+    StopConfiguration();
+
+    // A calendar that reads whole is the user's, whatever the delivered one holds.
+    const std::string own = Calendar({u"Мой праздник"});
+    WriteFile(folder + "holidays.dat", own);
+    StartConfiguration({});
+    EXPECT_EQ(ReadFile(AppPaths().HolidaysFile), own);
+    EXPECT_EQ(NamesStartingWith(folder, "holidays.dat.bad-").size(), 1u);
+}
+
+TEST_F(StartUpTest, TemporaryFilesOfInterruptedSavesAreRemovedAtStart)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::_Exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string folder = root.Path() + "/Tarvell/Orlinda/";
+    ASSERT_TRUE(CreateFolderWithParents(folder + "history"));
+    const std::string left[] = {folder + "users.dat.tmp-" + dead + "-0", folder + "history/x.his.tmp-" + dead + "-4"};
+    for (const auto& f : left)
+        WriteFile(f, std::string(1000, 'x'));
+    WriteFile(folder + "users.dat", "kept");
+
+    StartConfiguration({});
+    for (const auto& f : left)
+        EXPECT_FALSE(IsExistingFile(f)) << f;
+    EXPECT_EQ(ReadFile(folder + "users.dat"), "kept");
+    EXPECT_NE(ReadFile(AppPaths().LogFile).find("temporary files of interrupted saves"), std::string::npos);
 }

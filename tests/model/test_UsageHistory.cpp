@@ -126,19 +126,45 @@ TEST_F(UsageHistoryTest, ConfirmationsMoveLinesFromPendingToConfirmed)
     EXPECT_EQ(again.ConfirmedRecords().size(), 3u);
 }
 
-TEST_F(UsageHistoryTest, ConfirmedFileOfBrokenSizeIsEmptiedAtFirstHighestNumber)
+TEST_F(UsageHistoryTest, ABrokenTailOfTheConfirmedFileIsDroppedAndTheWholeRecordsStay)
 {
     std::filesystem::create_directories(HistoryFolder());
-    WriteFile(HisFile(), Record(3, 1, 1, 1, 2020) + Record(9, 2, 2, 2, 2021) + "x");
+    const std::string whole = Record(3, 1, 1, 1, 2020) + Record(9, 2, 2, 2, 2021);
+    WriteFile(HisFile(), whole + "x"); // 41 bytes
     TUsageHistory h;
     h.SetHistoryFolder(HistoryFolder());
-    EXPECT_TRUE(h.WasGreeted(2, 2, 2021)); // whole records still answer until then
-    EXPECT_EQ(h.HighestNumber(), 0);
-    EXPECT_EQ(ReadFile(HisFile()), "");
-    EXPECT_FALSE(h.WasGreeted(2, 2, 2021));
-    // New confirmations start afresh.
-    h.MergeConfirmed({"4|1|1|1|2022"});
-    EXPECT_EQ(h.HighestNumber(), 4);
+    EXPECT_TRUE(h.WasGreeted(2, 2, 2021));
+    EXPECT_TRUE(h.WishUsed(1)) << "a greeting sent is never offered again";
+    EXPECT_EQ(h.HighestNumber(), 9);
+    EXPECT_EQ(ReadFile(HisFile()), whole);
+    // The original bytes are kept beside the file.
+    std::vector<std::string> kept;
+    for (const auto& e : std::filesystem::directory_iterator(HistoryFolder()))
+        if (e.path().filename().string().rfind(std::string(TUsageHistory::kHistoryKey) + ".his.bad-", 0) == 0)
+            kept.push_back(e.path().string());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), whole + "x");
+    h.MergeConfirmed({"10|1|1|1|2022"});
+    EXPECT_EQ(h.HighestNumber(), 10);
+    EXPECT_EQ(ReadFile(HisFile()).size(), 60u);
+}
+
+TEST_F(UsageHistoryTest, OnlyWellFormedPendingLinesAreLoadedAndSent)
+{
+    WriteFile(dir_.File("history.dat"), "5;1;0;2026\r\n"
+                                        "6;2;7;2026&Action=GetGreetings\r\n"
+                                        "7;2;8;2026;9\r\n"
+                                        "a;b;c;d\r\n"
+                                        " 8;1;0;2026\r\n"
+                                        "+9;1;0;2026\r\n"
+                                        "010;1;0;2026\r\n"
+                                        "11;1;;2026\r\n"
+                                        "99999999999;1;0;2026\r\n"
+                                        "-12;2;3;2025\r\n");
+    TUsageHistory h;
+    h.SetPendingFile(dir_.File("history.dat"));
+    EXPECT_EQ(h.PendingLines(), (std::vector<std::string>{"5;1;0;2026", "-12;2;3;2025"}));
+    EXPECT_EQ(h.PendingText(), "5;1;0;2026|-12;2;3;2025");
 }
 
 TEST_F(UsageHistoryTest, MissingAndUnwritableFilesAreIgnored)

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -151,6 +152,25 @@ private slots:
         t.start();
         QCOMPARE(late.Run({"/autoupdate"}), TSingleInstance::TResult::Forwarded);
         QVERIFY(t.elapsed() >= 400);
+    }
+
+    void aLockFileThatCannotBeUsedIsAFailureNotASecondStart()
+    {
+        const std::string lock = Name("OrlindaPlanted");
+        const std::string path = TInstanceLock::LockFilePath(lock);
+        QVERIFY(::mkdir(path.c_str(), 0700) == 0);
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"/autoupdate"}}) {
+            TSingleInstance guard(lock, Name("OrlindaPlanted_Mapping"));
+            guard.SetTimings(Quick());
+            QElapsedTimer t;
+            t.start();
+            QCOMPARE(guard.Run(arguments), TSingleInstance::TResult::Failed);
+            QVERIFY(t.elapsed() < 400); // no wait for an instance that is not there
+            QVERIFY(!guard.IsPrimary());
+            const std::string text = guard.FailureText();
+            QVERIFY2(text.find(path) != std::string::npos && text.find("folder") != std::string::npos, text.c_str());
+        }
+        ::rmdir(path.c_str());
     }
 
     void theCreatorRemovesTheBlock()

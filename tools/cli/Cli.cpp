@@ -1,7 +1,13 @@
 #include "Cli.h"
 
+#include "platform/Folders.h"
+#include "platform/PrivateFiles.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 
 namespace orlinda::cli {
 
@@ -98,10 +104,27 @@ void ExpectPositional(const ParsedArgs& parsed, size_t count, const char* what)
         throw UsageError("unexpected argument \"" + parsed.positional[count] + "\"");
 }
 
+void BeforeSavingInto(const std::string& file)
+{
+    const std::string folder = FolderOfPath(FollowLinks(file));
+    RemoveStaleTempFiles(folder.empty() ? "." : folder);
+}
+
 void WriteOut(const std::string& bytes)
 {
-    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        throw OutputError();
+}
+
+OutputError::OutputError() : std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno ? errno : EIO)) {}
+
+void FinishOutput()
+{
+    std::cout.flush();
+    errno = 0;
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw OutputError();
 }
 
 } // namespace orlinda::cli

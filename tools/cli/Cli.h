@@ -67,7 +67,21 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
 // Raises a UsageError unless there are exactly `count` positional arguments.
 void ExpectPositional(const ParsedArgs& parsed, size_t count, const char* what);
 
-// Writes bytes to standard output unchanged.
+// Before a save into file's folder: removes the temporary files that saves of processes
+// now gone left there.
+void BeforeSavingInto(const std::string& file);
+
+// Standard output could not take what was written (a full device, a closed pipe…).
+class OutputError : public std::runtime_error {
+public:
+    OutputError();
+};
+
+// Writes bytes to standard output unchanged and flushes them; raises OutputError with
+// the reason when they do not all get out.
 void WriteOut(const std::string& bytes);
+// Flushes what is left of standard output (also what went through std::cout); raises
+// OutputError when any of it did not get out.
+void FinishOutput();
 
 } // namespace orlinda::cli

@@ -25,11 +25,21 @@ std::string Help()
            FileKindsHelp();
 }
 
+// Standard input is read up to the same bound as a file.
 std::string ReadInput(const std::string& name)
 {
-    if (name == "-")
-        return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return ReadWholeFile(name);
+    if (name != "-")
+        return ReadWholeFile(name);
+    std::string bytes;
+    char buffer[65536];
+    while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+        bytes.append(buffer, static_cast<size_t>(std::cin.gcount()));
+        if (static_cast<int64_t>(bytes.size()) > kMaxReadBytes)
+            throw Error("standard input: more than " + std::to_string(kMaxReadBytes) + " bytes");
+    }
+    if (std::cin.bad())
+        throw Error("standard input: cannot be read");
+    return bytes;
 }
 
 int Run(Context& context)
@@ -47,13 +57,28 @@ int Run(Context& context)
     const std::string& out = parsed.positional[1];
 
     Json json;
+    // The record being read, counted from 0 as in the array, so that an error names it.
+    long record = -1;
+    bool inRecord = false;
+    const std::string text = ReadInput(in);
     try {
-        json = Json::parse(ReadInput(in));
-    } catch (const nlohmann::json::parse_error& e) {
+        using Event = nlohmann::json::parse_event_t;
+        json = Json::parse(text, [&](int depth, Event event, Json&) {
+            if (depth == 1 && (event == Event::object_start || event == Event::array_start)) {
+                ++record;
+                inRecord = true;
+            } else if (depth <= 1 && (event == Event::object_end || event == Event::array_end)) {
+                inRecord = false;
+            }
+            return true;
+        });
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax errors and numbers beyond what a double holds alike.
         std::string what = e.what();
         if (auto bracket = what.find("] "); what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
             what.erase(0, bracket + 2);  // the library's own tag means nothing to a user
-        throw Error(in + ": not valid JSON: " + what);
+        throw Error(in + ": " + (inRecord ? "record " + std::to_string(record) + ": " : std::string())
+                    + "not valid JSON: " + what);
     }
     std::string bytes;
     try {
@@ -61,6 +86,7 @@ int Run(Context& context)
     } catch (const Error& e) {
         throw Error(in + ": " + e.what());
     }
+    BeforeSavingInto(out);
     WriteFileAtomic(out, bytes);
     return ExitOk;
 }

@@ -72,6 +72,7 @@ int Run(Context& context)
         if (FileExists(file))
             options.LoadFromFile(file);
         options.SetValue(name, parsed.positional[3]);
+        BeforeSavingInto(file);
         options.SaveToFile(file);
         return ExitOk;
     }

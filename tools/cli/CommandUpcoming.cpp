@@ -33,8 +33,10 @@ int Run(Context& context)
     auto loaded = LoadProject(save);
     TProject& p = *loaded->project;
     bool saved = true;
-    if (save)
+    if (save) {
+        BeforeSavingInto(p.Files().BindingsFile);
         saved = p.SaveBindings();
+    }
 
     Json out = Json::array();
     for (int i = 0; i < p.Bindings().Count(); ++i)

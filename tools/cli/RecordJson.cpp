@@ -59,9 +59,33 @@ Json ValueToJson(const std::string& value)
     return Utf16ToUtf8(Cp1251ToUtf16(value));
 }
 
+namespace {
+
+// Whether every surrogate of the text stands in a pair.
+bool IsWellFormedUtf16(const std::u16string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Json ValueToJson(const std::u16string& value)
 {
-    return Utf16ToUtf8(value);
+    if (IsWellFormedUtf16(value))
+        return Utf16ToUtf8(value);
+    // UTF-8 cannot hold a lone surrogate, and not every JSON parser takes one as \u escape:
+    // such a text is written as its UTF-16 code units, which build takes back unchanged.
+    Json units = Json::array();
+    for (char16_t c : value)
+        units.push_back(static_cast<unsigned>(c));
+    return units;
 }
 
 void ValueFromJson(const Json& json, FieldPlace place, int32_t& value)
@@ -125,6 +149,15 @@ void ValueFromJson(const Json& json, FieldPlace place, std::string& value)
 
 void ValueFromJson(const Json& json, FieldPlace place, std::u16string& value)
 {
+    if (json.is_array()) {
+        value.clear();
+        for (const Json& unit : json) {
+            if (!unit.is_number_unsigned() || unit.get<uint64_t>() > 0xFFFF)
+                ThrowFieldError(place, "must be a string or an array of UTF-16 code units from 0 to 65535");
+            value.push_back(static_cast<char16_t>(unit.get<uint64_t>()));
+        }
+        return;
+    }
     value = Utf8ToUtf16(ExpectString(json, place));
 }
 

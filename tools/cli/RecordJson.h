@@ -3,7 +3,8 @@
 // (model/RecordFields.h): the keys are the field names in stream order, FID and FName
 // first. Integers are JSON integers, reals JSON numbers (the non-finite ones, which JSON
 // cannot hold, the strings "NaN", "Infinity" and "-Infinity"), 8-bit texts are decoded from
-// Windows-1251 and wide texts from UTF-16, both written as UTF-8.
+// Windows-1251 and wide texts from UTF-16, both written as UTF-8. A wide text with a lone
+// surrogate, which UTF-8 cannot hold, is written as an array of its UTF-16 code units.
 #include "FileKinds.h"
 
 #include "core/Error.h"

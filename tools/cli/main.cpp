@@ -122,11 +122,13 @@ int main(int argc, char** argv)
         commandName = g.command;
         if (g.version) {
             WriteOut(std::string("orlinda-cli ") + ORLINDA_VERSION + " (build " + std::to_string(ORLINDA_BUILD_NUMBER) + ")\n");
+            FinishOutput();
             return ExitOk;
         }
         if (g.command.empty()) {
             if (g.help) {
                 PrintToolHelp();
+                FinishOutput();
                 return ExitOk;
             }
             throw UsageError("no command given");
@@ -138,6 +140,7 @@ int main(int argc, char** argv)
         }
         if (g.help) {
             PrintCommandHelp(*command);
+            FinishOutput();
             return ExitOk;
         }
 
@@ -158,7 +161,9 @@ int main(int argc, char** argv)
             fixedClock.Set(context.now);
             SetClock(&fixedClock);
         }
-        return command->run(context);
+        const int code = command->run(context);
+        FinishOutput();
+        return code;
     } catch (const UsageError& e) {
         std::string hint = commandName.empty() ? "orlinda-cli --help" : "orlinda-cli " + commandName + " --help";
         std::cerr << "orlinda-cli: " << e.what() << "\nTry \"" << hint << "\".\n";
