@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -342,6 +343,63 @@ TEST(SmtpThread, AStartTlsCertificateThatIsNotTrustedStopsTheLoginBeforeThePassw
         EXPECT_EQ(wire.find("AUTH"), std::string::npos) << wire;
         EXPECT_EQ(wire.find(Base64Encode("pa55")), std::string::npos);
     }
+}
+
+TEST(SmtpThread, TextSentAheadOfTheStartTlsHandshakeIsRefused)
+{
+    // A peer that slips a reply in front of the handshake, in the clear, as an attacker on
+    // the path would: it must not be read later as if it came over TLS.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::string heard;
+    std::thread peer([listener, &heard] {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        auto say = [fd](const std::string& text) { return write(fd, text.data(), text.size()) > 0; };
+        auto line = [fd, &heard] {
+            std::string l;
+            char c;
+            while (read(fd, &c, 1) == 1) {
+                heard += c;
+                if (c == '\n')
+                    break;
+                l += c;
+            }
+            return l;
+        };
+        say("220 mail.test ESMTP\r\n");
+        line();  // EHLO
+        say("250-mail.test\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n");
+        line();  // STARTTLS
+        say("220 Go ahead\r\n250 injected\r\n");
+        char rest[256];
+        while (read(fd, rest, sizeof rest) > 0) {
+        }
+        close(fd);
+    });
+    MailRun run;
+    run.Settings().Host = "127.0.0.1";
+    run.Settings().Port = std::to_string(ntohs(a.sin_port));
+    run.Settings().User = "sender@example.com";
+    run.Settings().Password = "pa55";
+    run.Add("g1", "anna@example.org");
+    run.Start();
+    MailRun::Outcome outcome = run.WaitFor("g1");
+    EXPECT_EQ(outcome.status, GreetingFailed);
+    EXPECT_NE(outcome.error.find("The server sent data before the TLS handshake"), std::string::npos)
+        << outcome.error;
+    run.Thread().Stop();
+    shutdown(listener, SHUT_RDWR);
+    peer.join();
+    close(listener);
+    EXPECT_EQ(heard.find("AUTH"), std::string::npos) << heard;
 }
 
 TEST(SmtpThread, WithoutUserAndPasswordNoAuthIsSentEvenWhenOffered)
