@@ -2,7 +2,8 @@
 //
 //  1. From the process start to the main window on screen, with 10,000 people and 1,000
 //     reminders (Orlinda --startup-time reports it; five runs, the median and the worst).
-//  2. Idle in the tray with nothing due: CPU time over a minute and resident memory.
+//  2. Idle in the tray with nothing due: CPU time over a minute, thread wake-ups (context
+//     switches of all its threads) and resident memory.
 //
 // Runs on the offscreen platform unless a display is there. The executable is found beside
 // the build's bench folder (../src/app/Orlinda) or in $ORLINDA_EXE.
@@ -140,6 +141,24 @@ long long RssKiB(pid_t pid)
     return -1;
 }
 
+// Wake-ups of all threads of a process so far: voluntary and involuntary context switches
+// summed over /proc/PID/task/*/status.
+long long ContextSwitches(pid_t pid)
+{
+    long long sum = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream f(task.path() / "status");
+        std::string line;
+        while (std::getline(f, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                sum += std::atoll(line.c_str() + 24);
+            else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                sum += std::atoll(line.c_str() + 27);
+    }
+    return sum;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -196,9 +215,11 @@ int main(int argc, char** argv)
     const pid_t pid = Spawn(exe, {"--data", root}, &out);
     std::this_thread::sleep_for(std::chrono::seconds(8)); // past the first scan and settling
     const long long before = CpuTicks(pid);
+    const long long switchesBefore = ContextSwitches(pid);
     const auto t0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const long long after = CpuTicks(pid);
+    const long long switchesAfter = ContextSwitches(pid);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const long long rss = RssKiB(pid);
     ::kill(pid, SIGTERM);
@@ -206,9 +227,11 @@ int main(int argc, char** argv)
     ::waitpid(pid, &status, 0);
     ::close(out);
     const double cpu = (after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall * 100.0;
-    std::printf("idle in the tray over %d s: %.3f %% of one core (target < 0.5 %%), resident memory %.1f MB "
-                "(target < 120 MB); clean exit on SIGTERM: %s\n",
-                idleSeconds, cpu, rss / 1024.0, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "yes" : "no");
+    const double wakeups = (switchesAfter - switchesBefore) / wall;
+    std::printf("idle in the tray over %d s: %.3f %% of one core (target < 0.1 %%), %.2f thread wake-ups per "
+                "second (target < 5), resident memory %.1f MB (target < 120 MB); clean exit on SIGTERM: %s\n",
+                idleSeconds, cpu, wakeups, rss / 1024.0,
+                WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "yes" : "no");
     fs::remove_all(root);
     return 0;
 }

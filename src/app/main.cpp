@@ -270,6 +270,9 @@ int main(int argc, char** argv)
         result = app.exec();
         // Workers blocked in a synchronised call go on and end.
         mainThread.Close();
+        // The updater lives on until the configuration stops: its events must not reach
+        // the window once it is gone.
+        DisconnectProgramEvents();
         window.reset();
         SetMainThread(nullptr);
     }

@@ -46,20 +46,32 @@ void TBackgroundThread::WaitFor()
     thread_.join();
 }
 
+void TBackgroundThread::Terminate()
+{
+    terminated_.store(true);
+    Wake();
+}
+
+void TBackgroundThread::Wake()
+{
+    // Taking the lock orders the caller's change before the waiter's next test of it, so
+    // the notification cannot fall between a test and the sleep.
+    { std::lock_guard lock(waitMutex_); }
+    waitChanged_.notify_all();
+}
+
 bool TBackgroundThread::Pause(int ms, const std::function<bool()>& wake)
 {
-    int waited = 0;
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    bool woken = false;
+    std::unique_lock lock(waitMutex_);
+    waitChanged_.wait_until(lock, deadline, [&] {
         if (Terminated())
-            return false;
-        if (wake && wake())
             return true;
-        if (waited >= ms)
-            return false;
-        const int step = std::min(kPollMs, ms - waited);
-        std::this_thread::sleep_for(std::chrono::milliseconds(step));
-        waited += step;
-    }
+        woken = wake && wake();
+        return woken;
+    });
+    return woken && !Terminated();
 }
 
 void TBackgroundThread::Sync(const std::function<void()>& call)

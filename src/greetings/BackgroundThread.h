@@ -1,16 +1,20 @@
 #pragma once
-// The life cycle the greeting workers share: a thread started once, a terminate flag it
-// polls, waits made of 50 ms sleeps that end early on termination, and synchronised calls
-// to the user-interface thread.
+// The life cycle the greeting workers share: a thread started once, a terminate flag, waits
+// that sleep until their time is up or something wakes them (termination at once, or the
+// event the wait is for, announced with Wake), and synchronised calls to the user-interface
+// thread. An idle worker costs no wake-ups.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace orlinda {
 
 class TBackgroundThread {
 public:
-    static constexpr int kPollMs = 50;
+    // A Pause that only termination or Wake() ends.
+    static constexpr int kUntilWoken = 0x7fffffff;
 
     TBackgroundThread() = default;
     // The derived class must have ended the thread (Terminate + WaitFor) before its own
@@ -21,7 +25,8 @@ public:
 
     // Starts Execute on a thread of its own; a second call does nothing.
     void StartThread();
-    void Terminate() { terminated_.store(true); }
+    // Sets the flag and ends a wait in progress at once.
+    void Terminate();
     bool Terminated() const { return terminated_.load(); }
     bool Started() const { return started_; }
     // Waits until Execute has returned. On the main thread of a TQueuedMainThread the queued
@@ -32,9 +37,12 @@ public:
 protected:
     virtual void Execute() = 0;
 
-    // Sleeps up to ms in steps of 50 ms; ends early when the thread is terminated or wake()
-    // holds. True when it ended because of wake().
+    // Sleeps up to ms; ends early when the thread is terminated or wake() holds. wake() is
+    // tested when the wait starts and whenever Wake() is called, so whoever changes what it
+    // looks at calls Wake() afterwards. True when it ended because of wake().
     bool Pause(int ms, const std::function<bool()>& wake = {});
+    // Tells a Pause in progress to test its condition again. Callable from any thread.
+    void Wake();
     // Runs the call on the user-interface thread and waits for it (MainThread). Skipped
     // once terminated; an exception inside the call is swallowed.
     void Sync(const std::function<void()>& call);
@@ -44,6 +52,8 @@ private:
     bool started_ = false;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::mutex waitMutex_;
+    std::condition_variable waitChanged_;
 };
 
 } // namespace orlinda

@@ -104,11 +104,15 @@ void TFeedbackThread::SendFeedback(const std::u16string& message, const std::u16
     Entry entry;
     entry.body = MessageBody(message, name, email);
     entry.attachDebug = attachDebug;
-    std::lock_guard guard(lock_);
-    entry.id = nextId_++;
-    queue_.push_back(std::move(entry));
-    ++queuedCount_;
-    idle_.store(false);
+    {
+        std::lock_guard guard(lock_);
+        entry.id = nextId_++;
+        queue_.push_back(std::move(entry));
+        ++queuedCount_;
+        idle_.store(false);
+    }
+    // Outside the queue's lock: the worker's wait tests the queue under its own lock.
+    Wake();
 }
 
 void TFeedbackThread::CancelFeedback()
@@ -199,11 +203,11 @@ void TFeedbackThread::Execute()
     while (!Terminated()) {
         try {
             if (idle_.load()) {
-                Pause(kIdleWait, [this] { return !idle_.load(); });
+                Pause(kUntilWoken, [this] { return !idle_.load(); });
                 continue;
             }
             if (QueueLength() == 0) {
-                Pause(kIdleWait, [this] { return QueueLength() > 0; });
+                Pause(kUntilWoken, [this] { return QueueLength() > 0; });
                 continue;
             }
             Raise(&TFeedbackThread::onSendStarted_);

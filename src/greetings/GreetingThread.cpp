@@ -87,6 +87,7 @@ void TGreetingThread::SetHistoryFolder(const std::string& folder)
 void TGreetingThread::SetPendingFile(const std::string& fileName)
 {
     history_.SetPendingFile(fileName);
+    Wake();  // lines read from the file are reported in their time
 }
 
 void TGreetingThread::SetProxy(const TProxySettings& proxy)
@@ -110,6 +111,7 @@ std::string TGreetingThread::ServiceUrl() const
 void TGreetingThread::RecordUsage(int32_t identityCRC, int32_t holidayID, int32_t wishID, int32_t year)
 {
     history_.RecordUsage(identityCRC, holidayID, wishID, year);
+    Wake();  // the new line is reported in its time
 }
 
 bool TGreetingThread::WasGreeted(int32_t identityCRC, int32_t holidayID, int32_t year) const
@@ -250,7 +252,12 @@ void TGreetingThread::Execute()
                     SaveUsage();
                     continue;
                 }
-                Pause(kIdleWait, [this] { return !idle_.load(); });
+                // Pending usage lines are looked at every second until they go out; with
+                // none (or after a failure) the worker sleeps until something changes.
+                const bool reporting = !failed_.load() && history_.HasPending();
+                Pause(reporting ? kIdleWait : kUntilWoken, [this, reporting] {
+                    return !idle_.load() || (!reporting && !failed_.load() && history_.HasPending());
+                });
                 continue;
             }
             inFetch = true;
@@ -302,7 +309,9 @@ void TGreetingThread::FetchGreetings()
 
 void TGreetingThread::FinishFetch(uint32_t requestStart)
 {
-    Pause(kMinimumDelay, [requestStart] { return TickCount() - requestStart >= static_cast<uint32_t>(kMinimumDelay); });
+    const uint32_t spent = TickCount() - requestStart;
+    if (spent < static_cast<uint32_t>(kMinimumDelay))
+        Pause(kMinimumDelay - static_cast<int>(spent));
     // Idle before the event: a handler that asks for the next greeting at once starts
     // the next fetch instead of waiting for one that is not coming.
     idle_.store(true);
@@ -457,6 +466,7 @@ int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
         return NoMoreGreetings;
     r.IsLoading = true;
     idle_.store(false);
+    Wake();  // the worker starts the fetch now
     return Loading;
 }
 
@@ -585,6 +595,7 @@ int TGreetingThread::RetryGreeting(int32_t identityCRC, TOptionsList* out)
         return BadArguments;
     }
     failed_.store(false);
+    Wake();  // pending usage lines may be reported again
     r->IsManual = false;
     return NextGreeting(*r, out);
 }
@@ -645,6 +656,7 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
         // A failure belongs to the last session of the chooser.
         failed_.store(false);
     }
+    Wake();  // pending usage lines may be reported again
     std::function<void()> call;
     {
         std::lock_guard guard(proxyLock_);

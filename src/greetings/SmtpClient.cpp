@@ -140,6 +140,7 @@ bool TSMTPSend::Login()
     esmtp_ = false;
     hasSize_ = false;
     authDone_ = false;
+    startTLSDone_ = false;
     authMechanism_.clear();
 
     sock_.CloseSocket();
@@ -153,17 +154,10 @@ bool TSMTPSend::Login()
     if (resultCode_ != 220)
         return false;
 
-    if (Command("EHLO " + EHLOName) && resultCode_ == 250) {
-        esmtp_ = true;
-        for (size_t i = 1; i < fullResult_.size(); ++i)
-            capabilities_.push_back(fullResult_[i].size() > 4 ? fullResult_[i].substr(4) : std::string());
-    } else {
-        if (sock_.LastError() != 0)
-            return false;
-        if (!Command("HELO " + EHLOName) || resultCode_ != 250)
-            return false;
-    }
-    hasSize_ = FindCap("SIZE");
+    if (!Hello())
+        return false;
+    if (!FullSSL && FindCap("STARTTLS") && !StartTLS())
+        return false;
 
     if (UserName.empty() && Password.empty())
         return true;
@@ -184,6 +178,41 @@ bool TSMTPSend::Login()
     else
         return true;
     return authDone_;
+}
+
+bool TSMTPSend::Hello()
+{
+    capabilities_.clear();
+    esmtp_ = false;
+    if (Command("EHLO " + EHLOName) && resultCode_ == 250) {
+        esmtp_ = true;
+        for (size_t i = 1; i < fullResult_.size(); ++i)
+            capabilities_.push_back(fullResult_[i].size() > 4 ? fullResult_[i].substr(4) : std::string());
+    } else {
+        if (sock_.LastError() != 0)
+            return false;
+        if (!Command("HELO " + EHLOName) || resultCode_ != 250)
+            return false;
+    }
+    hasSize_ = FindCap("SIZE");
+    return true;
+}
+
+bool TSMTPSend::StartTLS()
+{
+    // A server that offers encryption and then refuses it, or whose certificate does not
+    // hold, ends the login: the password never goes out in the clear.
+    if (!Command("STARTTLS") || resultCode_ != 220)
+        return false;
+    // Whatever arrived before the handshake was sent in the clear by someone: it must not
+    // be read as if it came over the encrypted connection.
+    if (sock_.HasBufferedData())
+        return Fail(SocketError::BadResponse, "The server sent data before the TLS handshake");
+    if (!sock_.SSLDoConnect())
+        return false;
+    startTLSDone_ = true;
+    // What the server said before the upgrade is forgotten; it says it again.
+    return Hello();
 }
 
 bool TSMTPSend::AuthCramMD5()

@@ -3,8 +3,10 @@
 // used by the e-mail sender's thread.
 //
 //   Login      connect (TLS from the first byte when FullSSL), the 220 greeting, EHLO
-//              (HELO when EHLO is refused), the extension list, and, when a user or a
-//              password is set, AUTH CRAM-MD5 when offered, else LOGIN, else PLAIN
+//              (HELO when EHLO is refused), the extension list; without FullSSL, when the
+//              server offers STARTTLS: STARTTLS (220), the TLS handshake with the same
+//              certificate checks as HTTPS, and EHLO again (RFC 3207); then, when a user or
+//              a password is set, AUTH CRAM-MD5 when offered, else LOGIN, else PLAIN
 //   Reset      RSET                                   expects 250
 //   MailFrom   MAIL FROM:<address>[ SIZE=n]           expects 250
 //   MailTo     RCPT TO:<address>                      expects 250
@@ -69,6 +71,8 @@ public:
     // The mechanism used by the last login ("" when none was needed or offered).
     const std::string& AuthMechanism() const { return authMechanism_; }
     bool AuthDone() const { return authDone_; }
+    // The last login upgraded its plain connection with STARTTLS.
+    bool StartTLSDone() const { return startTLSDone_; }
 
     TTCPBlockSocket& Sock() { return sock_; }
 
@@ -78,6 +82,9 @@ public:
 
 private:
     bool ReadResult();
+    // EHLO (HELO when refused) and the extension list.
+    bool Hello();
+    bool StartTLS();
     bool Command(const std::string& line);
     bool Expect(int code) const { return resultCode_ == code; }
     // The mechanisms listed in an AUTH (or AUTH=) extension line, upper case.
@@ -95,6 +102,7 @@ private:
     bool esmtp_ = false;
     bool hasSize_ = false;
     bool authDone_ = false;
+    bool startTLSDone_ = false;
     std::string authMechanism_;
 };
 

@@ -110,6 +110,7 @@ void TSMTPThread::Stop()
 
 void TSMTPThread::Abort()
 {
+    ++aborts_;
     client_.Abort();
 }
 
@@ -231,7 +232,10 @@ void TSMTPThread::Execute()
 void TSMTPThread::Pass()
 {
     bool handled = false;
-    Sync([this, &handled] {
+    unsigned abortsSeen = 0;
+    Sync([this, &handled, &abortsSeen] {
+        // Abort runs on this thread too: one after this call is meant for this greeting.
+        abortsSeen = aborts_.load();
         try {
             if (onNextMail_)
                 onNextMail_(working_, settings_);
@@ -256,6 +260,14 @@ void TSMTPThread::Pass()
         Pause(idleWait_.load());
         return;
     }
+
+    // An abort belongs to the exchange it stopped; this one starts afresh. Stop raises the
+    // terminate flag before it aborts, so a shutdown is never cleared away here.
+    client_.Sock().ResetStop();
+    if (aborts_.load() != abortsSeen)
+        client_.Sock().SetStopFlag();
+    if (Terminated())
+        return;
 
     working_.FStatus = GreetingSending;
     working_.FErrorStr.clear();

@@ -43,8 +43,9 @@ public:
     void Start() override { StartThread(); }
     // Aborts the connection in use, ends the thread and waits for it.
     void Stop() override;
-    // From the user-interface thread: breaks the conversation in progress.
-    void Abort();
+    // From the user-interface thread: breaks the conversation in progress; the greeting
+    // fails as aborted and the next pass works again.
+    void Abort() override;
 
     // The pause between idle passes (tests shorten it).
     void SetIdleWait(int ms) { idleWait_.store(ms); }
@@ -79,6 +80,7 @@ private:
     TMailSettings settings_;
     TGreeting working_;
     std::atomic<int> idleWait_{kIdleWait};
+    std::atomic<unsigned> aborts_{0};  // Abort calls so far
     NextMailHandler onNextMail_;
 };
 

@@ -10,6 +10,7 @@ class IdleMailSender : public MailSender {
 public:
     void SetOnNextMail(NextMailHandler) override {}
     void Start() override {}
+    void Abort() override {}
     void Stop() override {}
 };
 

@@ -37,6 +37,9 @@ public:
     virtual ~MailSender() = default;
     virtual void SetOnNextMail(NextMailHandler handler) = 0;
     virtual void Start() = 0;
+    // Stops the mail being sent ("Прервать"): it fails as aborted, and the sender goes on
+    // with the next pass. Callable from the user-interface thread at any time.
+    virtual void Abort() = 0;
     // Aborts the connection in use, ends the thread and waits for it.
     virtual void Stop() = 0;
 };

@@ -246,6 +246,12 @@ void TUsageHistory::RecordUsage(int32_t identity, int32_t holiday, int32_t wish,
     SavePending();
 }
 
+bool TUsageHistory::HasPending() const
+{
+    std::lock_guard guard(lock_);
+    return !pending_.empty();
+}
+
 bool TUsageHistory::HasDuePending() const
 {
     std::lock_guard guard(lock_);

@@ -55,6 +55,7 @@ public:
 
     // A greeting has been sent: a pending line, saved at once (failures ignored).
     void RecordUsage(int32_t identity, int32_t holiday, int32_t wish, int32_t year);
+    bool HasPending() const;
     // Pending lines exist and 30 s have passed since they became due or since the last attempt.
     bool HasDuePending() const;
     // A report was attempted: the next one waits another 30 s.

@@ -98,7 +98,11 @@ bool TAutoUpdater::Install(bool silent)
 
 void TAutoUpdater::Abort()
 {
-    abort_ = true;
+    {
+        std::lock_guard lock(stateMutex_);
+        abort_ = true;
+    }
+    stateChanged_.notify_all();  // ends a pause between attempts
     indexClient_.Abort();
     downloader_.Abort();
 }
@@ -218,9 +222,13 @@ bool TAutoUpdater::LimitPassed(uint32_t since, int limit)
 
 void TAutoUpdater::Pause(int ms, uint32_t since, int limit) const
 {
-    const uint32_t from = TickCount();
-    while (!Aborted() && !LimitPassed(since, limit) && TickCount() - from < static_cast<uint32_t>(std::max(ms, 0)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, ms)));
+    const uint32_t spent = TickCount() - since;
+    const int64_t left = std::max<int64_t>(limit, 0) - static_cast<int64_t>(spent);
+    const int64_t wait = std::min<int64_t>(std::max(ms, 0), left);
+    if (wait <= 0)
+        return;
+    std::unique_lock lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return Aborted(); });
 }
 
 void TAutoUpdater::SetPhase(int phase)
@@ -270,11 +278,40 @@ std::string TAutoUpdater::ResultMessage() const
     return text;
 }
 
+bool TAutoUpdater::EnterEvent()
+{
+    std::lock_guard lock(eventsMutex_);
+    if (eventsDetached_)
+        return false;
+    ++eventsRunning_;
+    return true;
+}
+
+void TAutoUpdater::LeaveEvent()
+{
+    {
+        std::lock_guard lock(eventsMutex_);
+        --eventsRunning_;
+    }
+    eventsIdle_.notify_all();
+}
+
+void TAutoUpdater::DetachEvents()
+{
+    std::unique_lock lock(eventsMutex_);
+    eventsDetached_ = true;
+    eventsIdle_.wait(lock, [this] { return eventsRunning_ == 0; });
+}
+
 void TAutoUpdater::Fire(const std::function<void()>& handler)
 {
     // A terminated updater tells nobody: the main thread may be waiting for it to end.
-    if (!handler || terminated_)
+    if (!handler || terminated_ || !EnterEvent())
         return;
+    struct Leave {
+        TAutoUpdater* self;
+        ~Leave() { self->LeaveEvent(); }
+    } leave{this};
     if (silent_)
         handler();
     else
@@ -287,6 +324,12 @@ bool TAutoUpdater::Confirm()
         return false;
     if (!OnConfirm)
         return true;
+    if (!EnterEvent())
+        return false;  // nobody is there to answer
+    struct Leave {
+        TAutoUpdater* self;
+        ~Leave() { self->LeaveEvent(); }
+    } leave{this};
     bool answer = false;
     auto ask = [&] { answer = OnConfirm(index_); };
     if (silent_)
@@ -481,8 +524,10 @@ bool TAutoUpdater::Prune(bool staged)
                     SetResult(ResultKind::General, CodeAborted);
                     return false;
                 }
-                if (LimitPassed(start, timings_.PruneLimit))
-                    return false;  // the file could not be opened
+                if (LimitPassed(start, timings_.PruneLimit)) {
+                    SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
+                    return false;
+                }
             }
             struct stat st {};
             bool same = false;
@@ -595,6 +640,9 @@ bool TAutoUpdater::RunInstall(bool& endThread)
                 RestoreSection(backedUp);
                 return Failed();
             }
+            // An optional section whose staged files are missing counts as installed without
+            // them: the files it did not replace come back from their backups.
+            RestoreMissing(backedUp);
             restartSections = true;
         }
         if (restartSections) {
@@ -663,6 +711,15 @@ void TAutoUpdater::RestoreSection(const std::vector<std::string>& backedUp)
     }
 }
 
+void TAutoUpdater::RestoreMissing(const std::vector<std::string>& backedUp)
+{
+    for (const std::string& installed : backedUp) {
+        const std::string backup = installed + ".bak";
+        if (!Exists(installed) && Exists(backup) && ::rename(backup.c_str(), installed.c_str()) != 0)
+            Log("AutoUpdater: cannot restore " + installed + " from its backup");
+    }
+}
+
 bool TAutoUpdater::InstallSection(TOptionsList& section)
 {
     const uint32_t start = TickCount();
@@ -707,8 +764,10 @@ bool TAutoUpdater::InstallSection(TOptionsList& section)
                 SetResult(ResultKind::General, CodeAborted);
                 return false;
             }
-            if (LimitPassed(start, limit))
-                return false;  // the staged file could not be opened
+            if (LimitPassed(start, limit)) {
+                SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
+                return false;
+            }
         }
         uint32_t crc = 0;
         int64_t size = 0;
@@ -738,8 +797,10 @@ bool TAutoUpdater::InstallSection(TOptionsList& section)
                 SetResult(ResultKind::General, CodeAborted);
                 return false;
             }
-            if (LimitPassed(start, limit))
+            if (LimitPassed(start, limit)) {
+                SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
                 return false;
+            }
         }
         ::unlink(staged.c_str());
     }

@@ -120,6 +120,11 @@ public:
     std::function<bool(TMultiOptions& index)> OnConfirm;
     std::function<void()> OnDone;
     std::function<void()> OnError;
+    // No event is called any more (OnConfirm answers no); one in progress has ended when
+    // this returns. For the owner of the handlers before it goes: call it once the main
+    // thread runs no more synchronised calls, since an event in progress may be waiting
+    // for one.
+    void DetachEvents();
 
     // For tests and tools: shorter waits, and the clients themselves.
     void SetTimings(const TTimings& timings);
@@ -148,11 +153,12 @@ private:
     bool InstallSection(TOptionsList& section);
     bool BackUpSection(TOptionsList& section, std::vector<std::string>& backedUp);
     void RestoreSection(const std::vector<std::string>& backedUp);
+    // Gives back the files of the list that are missing (their backups stay otherwise).
+    void RestoreMissing(const std::vector<std::string>& backedUp);
     bool SaveStagingIndex(const TMultiOptions& index);
 
     bool Aborted() const { return abort_.load() || terminated_.load(); }
-    // Sleeps up to ms in 50 ms steps; ends early on abort or when the limit (since
-    // `since`) has passed.
+    // Sleeps up to ms; ends early on abort or when the limit (since `since`) has passed.
     void Pause(int ms, uint32_t since, int limit) const;
     static bool LimitPassed(uint32_t since, int limit);
     void SetPhase(int phase);
@@ -162,6 +168,9 @@ private:
     // Fires OnError for the result already set; returns false.
     bool Failed();
     void Fire(const std::function<void()>& handler);
+    // An event may start (false once detached); LeaveEvent when it has ended.
+    bool EnterEvent();
+    void LeaveEvent();
     bool Confirm();
     TProxy Proxy() const;
 
@@ -186,6 +195,11 @@ private:
     std::atomic<int> installed_{0};
     mutable std::mutex resultMutex_;
     std::string resultFile_;
+
+    std::mutex eventsMutex_;
+    std::condition_variable eventsIdle_;
+    bool eventsDetached_ = false;
+    int eventsRunning_ = 0;
 
     mutable std::mutex stateMutex_;
     mutable std::condition_variable stateChanged_;

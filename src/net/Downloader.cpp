@@ -52,7 +52,11 @@ TDownloader::~TDownloader()
 
 void TDownloader::Abort()
 {
-    abort_ = true;
+    {
+        std::lock_guard lock(pauseMutex_);
+        abort_ = true;
+    }
+    pauseEnded_.notify_all();
     client_.Abort();
 }
 
@@ -77,9 +81,12 @@ bool TDownloader::TimeUp() const
 
 void TDownloader::Pause(int ms)
 {
-    const uint32_t from = TickCount();
-    while (!abort_ && !TimeUp() && TickCount() - from < static_cast<uint32_t>(std::max(ms, 0)))
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(50, ms)));
+    const int64_t left = std::max<int64_t>(timings_.Budget, 0) - static_cast<int64_t>(Elapsed());
+    const int64_t wait = std::min<int64_t>(std::max(ms, 0), left);
+    if (wait <= 0)
+        return;
+    std::unique_lock lock(pauseMutex_);
+    pauseEnded_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return abort_.load(); });
 }
 
 int TDownloader::OpenTarget(const std::string& fileName)

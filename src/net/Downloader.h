@@ -2,7 +2,9 @@
 #include "net/HttpClient.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace orlinda {
@@ -59,7 +61,7 @@ private:
     bool Succeed();
     uint32_t Elapsed() const;
     bool TimeUp() const;
-    // Sleeps up to ms in 50 ms steps; ends early on abort or when the time is up.
+    // Sleeps up to ms; ends early on abort or when the time is up.
     void Pause(int ms);
     int OpenTarget(const std::string& fileName);
     int64_t FileLength() const;
@@ -72,6 +74,8 @@ private:
     TTimings timings_;
     std::string proxyHost_, proxyPort_, proxyUser_, proxyPass_;
     std::atomic<bool> abort_{false};
+    std::mutex pauseMutex_;
+    std::condition_variable pauseEnded_;  // Abort ends a pause at once
     std::atomic<int> kind_{100};
     std::atomic<int> code_{-1};
 

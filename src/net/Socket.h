@@ -114,6 +114,8 @@ public:
     bool CanRead(int timeout);
     // Drops all buffered and immediately available input.
     void Purge();
+    // Input received but not read yet (a protocol upgrade to TLS must find none).
+    bool HasBufferedData() const { return bufEnd_ > bufStart_; }
 
     // Errors -----------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "greetings/FeedbackThread.h"
 #include "greetings/GreetingWorkers.h"
 #include "model/Paths.h"
+#include "model/Project.h"
 #include "net/AutoUpdater.h"
 #include "net/ResultText.h"
 #include "net/UpdateIndex.h"
@@ -73,6 +74,14 @@ void ConnectProgramEvents(TfrmMain& window)
         };
         hooks.cancelFeedback = [feedback] { feedback->CancelFeedback(); };
     }
+    TProject* project = &window.Project();
+    window.Hooks().abortMail = [project] { project->Mail().Abort(); };
+}
+
+void DisconnectProgramEvents()
+{
+    if (TAutoUpdater* updater = ProgramUpdater())
+        updater->DetachEvents();
 }
 
 bool StagedUpdateSucceeded()

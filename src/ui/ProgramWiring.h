@@ -20,6 +20,10 @@ TMainWindowHooks ProgramHooks();
 // feedback hooks to the sender. Call once after the window exists.
 void ConnectProgramEvents(TfrmMain& window);
 
+// Detaches the updater's events from the window before the window goes: the updater
+// outlives it. Call after the main thread has stopped running synchronised calls.
+void DisconnectProgramEvents();
+
 // The updater finished a staged update at this start and it went well.
 bool StagedUpdateSucceeded();
 

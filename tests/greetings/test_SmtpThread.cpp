@@ -1,5 +1,5 @@
 // The e-mail sender against aiosmtpd on loopback: what the server receives byte for byte,
-// implicit TLS, the authentication mechanisms, refusals, a dead server, keeping and
+// implicit TLS, STARTTLS, the authentication mechanisms, refusals, a dead server, keeping and
 // renewing the connection, the checks before sending, and the abort at shutdown.
 #include "greetings/SmtpThread.h"
 
@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -177,6 +178,9 @@ TEST(SmtpThread, TheServerReceivesTheMessageByteForByte)
     EXPECT_EQ(message.mailFrom, "me@example.com");
     EXPECT_EQ(message.recipients, std::vector<std::string>{"anna@example.org"});
     EXPECT_EQ(message.login, "");
+    EXPECT_FALSE(message.starttls);
+    // A server that does not offer STARTTLS is not asked for it.
+    EXPECT_EQ(server.Transcripts().at(0).find("STARTTLS"), std::string::npos);
 
     const size_t headEnd = message.content.find("\r\n\r\n");
     ASSERT_NE(headEnd, std::string::npos);
@@ -281,6 +285,121 @@ TEST(SmtpThread, LogsInWithTheBestOfferedMechanismPlainAndOverTls)
         EXPECT_NE(wire.find("AUTH " + c.used), std::string::npos) << wire;
         EXPECT_EQ(Count(wire, "AUTH "), 1u);
     }
+}
+
+TEST(SmtpThread, APlainConnectionIsUpgradedWithStartTlsBeforeTheLogin)
+{
+    // The server offers AUTH only once the connection is encrypted, as submission servers
+    // on port 587 do.
+    SmtpServer::Options options;
+    options.tls = true;
+    options.starttls = true;
+    options.users = {"sender@example.com:pa55"};
+    SmtpServer server(options);
+    TrustCA trust(server.CA()->CAFile);
+    MailRun run;
+    PointAt(run, server, "sender@example.com", "pa55", false);
+    run.Add("g1", "anna@example.org");
+    run.Add("g2", "boris@example.org");
+    run.Start();
+    MailRun::Outcome outcome = run.WaitFor("g1");
+    EXPECT_EQ(outcome.status, GreetingSent) << outcome.error << server.Log();
+    EXPECT_EQ(run.WaitFor("g2").status, GreetingSent);
+    ASSERT_TRUE(server.WaitForMessages(2));
+    for (const auto& message : server.Messages()) {
+        EXPECT_TRUE(message.starttls);
+        EXPECT_EQ(message.login, "sender@example.com");
+    }
+    // One connection: greeted, upgraded, greeted again, then logged in once.
+    const auto transcripts = server.Transcripts();
+    ASSERT_EQ(transcripts.size(), 1u);
+    const std::string& wire = transcripts[0];
+    EXPECT_EQ(Count(wire, "STARTTLS\r\n"), 1u) << wire;
+    EXPECT_EQ(Count(wire, "EHLO "), 2u) << wire;
+    EXPECT_EQ(Count(wire, "AUTH "), 1u) << wire;
+    EXPECT_LT(wire.find("STARTTLS\r\n"), wire.find("EHLO ", wire.find("STARTTLS\r\n")));
+    EXPECT_LT(wire.find("EHLO ", wire.find("STARTTLS\r\n")), wire.find("AUTH "));
+}
+
+TEST(SmtpThread, AStartTlsCertificateThatIsNotTrustedStopsTheLoginBeforeThePassword)
+{
+    SmtpServer::Options options;
+    options.tls = true;
+    options.starttls = true;
+    options.users = {"sender@example.com:pa55"};
+    SmtpServer server(options);  // its authority is not trusted here
+    MailRun run;
+    PointAt(run, server, "sender@example.com", "pa55", false);
+    run.Add("g1", "anna@example.org");
+    run.Start();
+    MailRun::Outcome outcome = run.WaitFor("g1");
+    EXPECT_EQ(outcome.status, GreetingFailed);
+    EXPECT_NE(outcome.error.find("[anna@example.org] 20003 - The certificate of \"127.0.0.1\" was not accepted"),
+              std::string::npos)
+        << outcome.error;
+    EXPECT_TRUE(server.Messages().empty());
+    for (const auto& wire : server.Transcripts()) {
+        EXPECT_NE(wire.find("STARTTLS\r\n"), std::string::npos);
+        EXPECT_EQ(wire.find("AUTH"), std::string::npos) << wire;
+        EXPECT_EQ(wire.find(Base64Encode("pa55")), std::string::npos);
+    }
+}
+
+TEST(SmtpThread, TextSentAheadOfTheStartTlsHandshakeIsRefused)
+{
+    // A peer that slips a reply in front of the handshake, in the clear, as an attacker on
+    // the path would: it must not be read later as if it came over TLS.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    std::string heard;
+    std::thread peer([listener, &heard] {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        auto say = [fd](const std::string& text) { return write(fd, text.data(), text.size()) > 0; };
+        auto line = [fd, &heard] {
+            std::string l;
+            char c;
+            while (read(fd, &c, 1) == 1) {
+                heard += c;
+                if (c == '\n')
+                    break;
+                l += c;
+            }
+            return l;
+        };
+        say("220 mail.test ESMTP\r\n");
+        line();  // EHLO
+        say("250-mail.test\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n");
+        line();  // STARTTLS
+        say("220 Go ahead\r\n250 injected\r\n");
+        char rest[256];
+        while (read(fd, rest, sizeof rest) > 0) {
+        }
+        close(fd);
+    });
+    MailRun run;
+    run.Settings().Host = "127.0.0.1";
+    run.Settings().Port = std::to_string(ntohs(a.sin_port));
+    run.Settings().User = "sender@example.com";
+    run.Settings().Password = "pa55";
+    run.Add("g1", "anna@example.org");
+    run.Start();
+    MailRun::Outcome outcome = run.WaitFor("g1");
+    EXPECT_EQ(outcome.status, GreetingFailed);
+    EXPECT_NE(outcome.error.find("The server sent data before the TLS handshake"), std::string::npos)
+        << outcome.error;
+    run.Thread().Stop();
+    shutdown(listener, SHUT_RDWR);
+    peer.join();
+    close(listener);
+    EXPECT_EQ(heard.find("AUTH"), std::string::npos) << heard;
 }
 
 TEST(SmtpThread, WithoutUserAndPasswordNoAuthIsSentEvenWhenOffered)
@@ -515,6 +634,39 @@ TEST(SmtpThread, StopBreaksAConversationThatHangs)
     const auto start = std::chrono::steady_clock::now();
     run.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    close(listener);
+}
+
+TEST(SmtpThread, AbortStopsTheMailInFlightAndTheNextOneGoesOut)
+{
+    // A server that accepts the connection and then says nothing.
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    TMailSettings silent;
+    silent.Host = "127.0.0.1";
+    silent.Port = std::to_string(ntohs(a.sin_port));
+
+    SmtpServer server;
+    MailRun run;
+    PointAt(run, server);
+    run.Add("stuck", "anna@example.org", u"Текст", u"Subject", "me@example.com", silent);
+    run.Add("next", "boris@example.org");
+    run.Start();
+    run.Idle(500);  // the first mail waits for the silent server's greeting
+    run.Thread().Abort();
+    MailRun::Outcome stuck = run.WaitFor("stuck", 10000);
+    EXPECT_EQ(stuck.status, GreetingFailed);
+    EXPECT_NE(stuck.error.find("The operation was aborted"), std::string::npos) << stuck.error;
+    // The sender is not left dead: the next mail goes out.
+    MailRun::Outcome next = run.WaitFor("next");
+    EXPECT_EQ(next.status, GreetingSent) << next.error;
+    EXPECT_TRUE(server.WaitForMessages(1));
     close(listener);
 }
 

@@ -33,6 +33,7 @@ public:
     explicit LoggingMail(WorkerLog& log) : log_(log) {}
     void SetOnNextMail(NextMailHandler h) override { log_.calls.push_back(h ? "mail handler" : "mail no handler"); }
     void Start() override { log_.calls.push_back("mail start"); }
+    void Abort() override {}
     void Stop() override { log_.calls.push_back("mail stop"); }
     WorkerLog& log_;
 };

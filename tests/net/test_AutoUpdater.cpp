@@ -17,13 +17,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orlinda;
 using namespace orlinda::test;
@@ -383,6 +387,83 @@ TEST_F(UpdaterTest, AFailedRestartSectionGetsItsFilesBack)
     EXPECT_TRUE(updater->Suspended());
 }
 
+TEST_F(UpdaterTest, AnOptionalRestartSectionWithoutAStagedFileKeepsThatInstalledFile)
+{
+    Put("app/a.bin", "old a");
+    Put("app/b.bin", "old b");
+    TMultiOptions staged;
+    TOptionsList* s = staged.FindOrAdd("Section_Extras");
+    s->SetValue("Path", "{{AppDir}}");
+    s->SetValue("RestartMode", "Restart");
+    s->SetBool("Optional", true);
+    s->SetBool("Checked", true);
+    s->SetValue("File_1", Entry("new a", "new a", "a.bin"));
+    s->SetValue("File_2", Entry("new b", "new b", "b.bin"));
+    Stage(staged);
+    Put("user/Tarvell/Orlinda/update/appdir/a.bin", "new a");  // b.bin's staged copy is missing
+
+    auto updater = NewUpdater();
+    Run(*updater, true, false);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"start:3", "done:5"}));
+    EXPECT_EQ(File("app/a.bin"), "new a");
+    EXPECT_EQ(File("app/a.bin.bak"), "old a");
+    // Not left only as a backup.
+    ASSERT_TRUE(Exists("app/b.bin"));
+    EXPECT_EQ(File("app/b.bin"), "old b");
+}
+
+TEST_F(UpdaterTest, AnInstalledFileThatNeverOpensEndsTheCheckWithTimeout)
+{
+    // A socket: there, but it cannot be opened as a file (not even by root).
+    Put("app/placeholder", "");
+    const std::string path = root.File("app/held.dat");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    AddSection("Section_A", "{{AppDir}}", {{"held.dat", "new content"}});
+    Publish();
+
+    auto updater = NewUpdater();
+    auto t = Quick();
+    t.PruneLimit = 300;
+    updater->SetTimings(t);
+    Run(*updater);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"start:1", "error:204"}));
+    EXPECT_EQ(updater->ResultKind(), 100);
+    EXPECT_EQ(updater->ResultMessage(), "Timeout");
+    ::close(fd);
+}
+
+TEST_F(UpdaterTest, DetachedEventsNeverReachTheirOwner)
+{
+    AddSection("Section_A", "{{AppDir}}", {{"a.txt", "new"}});
+    Publish();
+    // As at shutdown: no main thread, so events would run on the updater's own thread.
+    SetMainThread(nullptr);
+    auto updater = NewUpdater();
+    std::atomic<bool> started{false}, startEnded{false};
+    updater->OnStart = [&] {
+        started = true;
+        std::this_thread::sleep_for(300ms);
+        startEnded = true;
+    };
+    ASSERT_TRUE(updater->Check());
+    for (int i = 0; i < 2000 && !started; ++i)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(started);
+    updater->DetachEvents();
+    // The event in progress had ended when detaching returned.
+    EXPECT_TRUE(startEnded);
+    ASSERT_TRUE(updater->WaitUntilIdle(30000));
+    // Nobody was asked or told anything more; unasked, the update is declined.
+    EXPECT_EQ(Events(), std::vector<std::string>{});
+    EXPECT_EQ(updater->ResultCode(), 2);
+    EXPECT_FALSE(Exists("app/a.txt"));
+}
+
 TEST_F(UpdaterTest, InstallationChecksWhatItInstalls)
 {
     const std::string content = Pattern(100000, 4);
@@ -399,7 +480,8 @@ TEST_F(UpdaterTest, InstallationChecksWhatItInstalls)
         // The cut file is what the index describes, so only unpacking finds the fault.
         {"a cut bzip2 file", true, cut, Entry(content, cut, "f.dat"), 3114},
         {"bzip2 data that unpacks to something else", true, packed, Entry("other", packed, "f.dat"), 3113},
-        {"a staged file that is not there", false, "", Entry("x", "x", "missing.dat"), 3108},
+        // It never opens within the section's time limit.
+        {"a staged file that is not there", false, "", Entry("x", "x", "missing.dat"), 204},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -235,6 +235,8 @@ SmtpServer::SmtpServer(const Options& options)
     if (options.tls) {
         ca_ = std::make_unique<TestCA>(dir_.Path());
         argv.insert(argv.end(), {"--tls-cert", ca_->CertFile, "--tls-key", ca_->KeyFile});
+        if (options.starttls)
+            argv.push_back("--starttls");
     }
     for (const auto& u : options.users)
         argv.insert(argv.end(), {"--user", u});
@@ -283,6 +285,7 @@ std::vector<SmtpServer::Message> SmtpServer::Messages() const
         m.mailOptions = j["mail_options"].get<std::vector<std::string>>();
         m.recipients = j["rcpt_tos"].get<std::vector<std::string>>();
         m.login = j["login"].get<std::string>();
+        m.starttls = j.value("starttls", false);
         m.content = Base64Decode(j["content"].get<std::string>());
         out.push_back(std::move(m));
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Real peers on loopback for the greeting back end's tests: aiosmtpd as the user's mail
-// server (plain or with implicit TLS, with AUTH LOGIN, PLAIN and a CRAM-MD5 handler of
+// server (plain, with STARTTLS or with implicit TLS, with AUTH LOGIN, PLAIN and a CRAM-MD5 handler of
 // our own) and the stand-in of the vendor's greeting and feedback services. Both are
 // Python programs that record what they receive in a folder the test reads. Everything
 // listens on 127.0.0.1 and is stopped by its destructor.
@@ -52,6 +52,9 @@ class SmtpServer {
 public:
     struct Options {
         bool tls = false;
+        // With tls: STARTTLS on a plain connection instead of TLS from the first byte;
+        // AUTH is then offered only after the upgrade.
+        bool starttls = false;
         std::vector<std::string> users;                   // "user:password"
         std::string mechanisms = "LOGIN,PLAIN,CRAM-MD5";  // offered to clients
         bool size = true;                                 // announce SIZE
@@ -63,6 +66,7 @@ public:
         std::vector<std::string> mailOptions;
         std::vector<std::string> recipients;
         std::string login;
+        bool starttls = false;  // the message came over a connection upgraded with STARTTLS
         std::string content;  // as received, after the server undid the dot-stuffing
     };
 

@@ -6,9 +6,12 @@ connection, N counting from 1); every accepted message is written to OUT/msg-N.j
 its envelope and its content as received (Base64). Run it with Debian's /usr/bin/python3,
 which sees python3-aiosmtpd.
 
-  smtp_server.py --port P --out DIR [--tls-cert F --tls-key F] [--user U:PASS ...]
+  smtp_server.py --port P --out DIR [--tls-cert F --tls-key F [--starttls]] [--user U:PASS ...]
                  [--mechanisms LOGIN,PLAIN,CRAM-MD5] [--no-size] [--no-ehlo]
                  [--reject-rcpt TEXT]
+
+With --starttls the certificate serves STARTTLS on a plain connection instead of TLS from the
+first byte, and AUTH is offered only once the connection is encrypted.
 """
 import argparse
 import asyncio
@@ -32,6 +35,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
+    parser.add_argument("--starttls", action="store_true", help="offer STARTTLS instead of implicit TLS")
     parser.add_argument("--user", action="append", default=[], help="USER:PASSWORD")
     parser.add_argument("--mechanisms", default="LOGIN,PLAIN,CRAM-MD5")
     parser.add_argument("--no-size", action="store_true")
@@ -76,6 +80,7 @@ def main():
                 "rcpt_tos": envelope.rcpt_tos,
                 "login": session.auth_data.login.decode(errors="replace")
                 if isinstance(session.auth_data, LoginPassword) else "",
+                "starttls": server._tls_protocol is not None,
                 "content": base64.b64encode(envelope.original_content).decode(),
             }
             path = os.path.join(args.out, "msg-%d.json" % next(messages))
@@ -105,6 +110,9 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.tls_cert, args.tls_key)
 
+    starttls_context = context if args.starttls else None
+    if args.starttls:
+        context = None
     excluded = [m for m in ALL_MECHANISMS if m not in wanted]
     handler = Handler()
 
@@ -113,7 +121,8 @@ def main():
             handler,
             hostname="mail.test",
             data_size_limit=None if args.no_size else 10485760,
-            auth_require_tls=False,
+            tls_context=starttls_context,
+            auth_require_tls=starttls_context is not None,
             auth_exclude_mechanism=excluded,
             authenticator=check_password,
         )
