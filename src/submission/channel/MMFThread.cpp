@@ -31,7 +31,12 @@ int TMMFThread::Send(const void* data, int length)
     std::lock_guard<TCriticalSection> guard(lock_);
     if (!own_)
         return kNoOwnBlock;
+    // Each record gets a stamp newer than the one before, even within one tick of the
+    // clock, so a reader never takes a rewrite for the record it already has.
     uint32_t stamp = Tick();
+    const uint32_t last = lastSentStamp_.load();
+    if (last != 0 && !StampIsNewer(stamp, last))
+        stamp = last + 1;
     if (stamp == 0)
         stamp = 1; // 0 would read as "nothing written yet"
     const TChannelHeader h = WriteChannelRecord(own_->Data(), capacity_, data, length, stamp);

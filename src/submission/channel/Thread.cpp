@@ -1,6 +1,7 @@
 #include "submission/channel/Thread.h"
 
 #include "core/Clock.h"
+#include "core/MainThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,14 @@ void TThread::WaitFor()
     if (thread_.get_id() == std::this_thread::get_id()) {
         thread_.detach();
         return;
+    }
+    // A thread waiting in a synchronised call needs the queued main thread pumped.
+    auto* queued = dynamic_cast<TQueuedMainThread*>(CurrentMainThread());
+    if (queued && queued->IsMainThread()) {
+        while (!finished_.load()) {
+            queued->Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     thread_.join();
 }
