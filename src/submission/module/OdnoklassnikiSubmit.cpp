@@ -1,0 +1,207 @@
+#include "submission/module/OdnoklassnikiSubmit.h"
+
+#include "core/Windows1251.h"
+#include "submission/module/ContactTexts.h"
+#include "submission/module/FrmMain.h"
+#include "submission/module/SiteRoots.h"
+
+#include <QElapsedTimer>
+
+namespace orlinda {
+
+namespace {
+
+constexpr int kBrowser = 1;
+constexpr int kComposer = 2;
+
+const QString kLoginAction = QStringLiteral("/st.cmd/login/");
+
+} // namespace
+
+TOdnoklassnikiSubmit::TOdnoklassnikiSubmit(TfrmMain& form) : form_(form) {}
+
+bool TOdnoklassnikiSubmit::HasLoginForm()
+{
+    return form_.Ops().FindForm(form_.Page(kBrowser), QString(), kLoginAction).Found();
+}
+
+void TOdnoklassnikiSubmit::SignIn()
+{
+    auto& ops = form_.Ops();
+    QWebEnginePage* page = form_.Page(kBrowser);
+    const auto login = ops.FindForm(page, QString(), kLoginAction);
+    if (!login.Found())
+        return;
+    // The password goes only into a form of the site's own pages that posts to the site.
+    const TSiteRoot site = OdnoklassnikiSite();
+    if (!site.OwnsHost(login.documentHost) || !site.OwnsHost(login.actionHost))
+        return;
+    const int email = ops.FindFormField(page, login.handle, QStringLiteral("st.email"));
+    if (email < 0)
+        return;
+    ops.Highlight(page, email);
+    ops.SetValue(page, email, form_.Login);
+    const int password = ops.FindFormField(page, login.handle, QStringLiteral("st.password"));
+    if (password < 0)
+        return;
+    ops.Mark(page, password);
+    ops.SetValue(page, password, form_.Password);
+    const int remember = ops.FindFormField(page, login.handle, QStringLiteral("st.remember"));
+    if (remember < 0)
+        return;
+    ops.Mark(page, remember);
+    ops.SetChecked(page, remember, true);
+    form_.PageBusy[kBrowser] = true;
+    if (!ops.Submit(page, login.handle))
+        form_.PageBusy[kBrowser] = false;
+    form_.OkLoginTried = true;
+}
+
+bool TOdnoklassnikiSubmit::ClickAndWait(int element, int timeoutMs)
+{
+    auto& ops = form_.Ops();
+    QWebEnginePage* page = form_.Page(kBrowser);
+    ops.Highlight(page, element);
+    form_.PageBusy[kBrowser] = true;
+    if (!ops.Click(page, element)) {
+        form_.PageBusy[kBrowser] = false;
+        if (!form_.Closing)
+            form_.Fail(QString::fromUtf8(contact_texts::PageNotLoaded), false);
+        return false;
+    }
+    return form_.WaitForPage(kBrowser, timeoutMs);
+}
+
+bool TOdnoklassnikiSubmit::SendComposer()
+{
+    auto& ops = form_.Ops();
+    QWebEnginePage* page = form_.Page(kComposer);
+    const auto composer = ops.FindForm(page, QStringLiteral("messageForm"), QString());
+    if (!composer.Found())
+        return false;
+    const int message = ops.FindFormField(page, composer.handle, QStringLiteral("st.message"));
+    if (message < 0)
+        return false;
+    ops.ScrollIntoView(page, message);
+    if (!ops.SetValue(page, message, form_.Text))
+        return false;
+    if (!form_.PumpFor(1000))
+        return false;
+    return ops.Submit(page, composer.handle);
+}
+
+void TOdnoklassnikiSubmit::Run()
+{
+    using namespace contact_texts;
+    const int timeout = PageTimeoutMs();
+    const TSiteRoot site = OdnoklassnikiSite();
+    auto& ops = form_.Ops();
+    form_.ShowSheet(1);
+
+    if (!form_.CurrentAddress(kBrowser).toLower().contains(site.host)) {
+        form_.PageBusy[kBrowser] = true;
+        form_.TrackNavigation = true;
+        form_.Navigate(kBrowser, site.root + QLatin1Char('/'));
+        if (!form_.PumpFor(1000))
+            return;
+        if (!form_.WaitForPage(kBrowser, timeout))
+            return;
+    }
+
+    if (HasLoginForm()) {
+        if (form_.OkLoginTried) {
+            form_.Fail(QString::fromUtf8(WrongLogin), true);
+            return;
+        }
+        if (form_.Login.isEmpty() || form_.Password.isEmpty()) {
+            form_.Fail(QString::fromUtf8(NoLogin), true);
+            return;
+        }
+        SignIn();
+        if (!form_.WaitForPage(kBrowser, timeout))
+            return;
+        if (HasLoginForm()) {
+            form_.Fail(QString::fromUtf8(WrongLogin), true);
+            return;
+        }
+    }
+
+    const int friends = ops.FindLinkByHref(form_.Page(kBrowser), QStringLiteral("st.cmd=userFriend&tkn="));
+    if (friends < 0) {
+        if (!form_.Closing)
+            form_.Fail(QString::fromUtf8(PageNotLoaded), false);
+        return;
+    }
+    if (!ClickAndWait(friends, timeout))
+        return;
+
+    const QString recipient = QString::fromStdU16String(Cp1251ToUtf16(form_.Recipient));
+    const int person = ops.FindLinkByText(form_.Page(kBrowser), recipient);
+    if (person < 0) {
+        if (!form_.Closing)
+            form_.Fail(QString::fromUtf8(FriendNotFound), false);
+        return;
+    }
+    if (!ClickAndWait(person, timeout))
+        return;
+
+    QWebEnginePage* page = form_.Page(kBrowser);
+    int opener = -1;
+    if (form_.FType == 3)
+        opener = ops.FindLinkByHref(page, QStringLiteral("st.cmd=userMessageCreateP&st.friendId="));
+    else if (form_.FType == 4)
+        opener = ops.FindInputByName(page, QStringLiteral("button_add"));
+    else {
+        form_.Fail(QString::fromUtf8(UnknownMethod), false);
+        return;
+    }
+    if (opener < 0) {
+        if (!form_.Closing)
+            form_.Fail(QString::fromUtf8(NoComposer), false);
+        return;
+    }
+    ops.Highlight(page, opener);
+    form_.ShowSheet(2);
+    QWebEnginePage* before = form_.Page(kComposer);
+    if (!ops.Click(page, opener)) {
+        if (!form_.Closing)
+            form_.Fail(QString::fromUtf8(PageNotLoaded), false);
+        return;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (!form_.PumpFor(500))
+            return;
+        if (timer.elapsed() > timeout) {
+            form_.Fail(QString::fromUtf8(NoComposer), false);
+            return;
+        }
+        QWebEnginePage* composer = form_.Page(kComposer);
+        // Only the window the opener produced counts, not the composer left by an
+        // earlier greeting.
+        if (composer == before)
+            continue;
+        const QString state = ops.ReadyState(composer);
+        if (state != QLatin1String("interactive") && state != QLatin1String("complete") && state != QLatin1String("max"))
+            continue;
+        const auto form = ops.FindForm(composer, QStringLiteral("messageForm"), QString());
+        if (!form.Found() || ops.FindFormField(composer, form.handle, QStringLiteral("st.message")) < 0)
+            continue;
+        if (!form_.PumpFor(1000))
+            return;
+        const bool sent = SendComposer();
+        if (form_.Closing)
+            return;
+        if (!sent) {
+            form_.Fail(QString::fromUtf8(SendError), false);
+            return;
+        }
+        if (form_.PumpFor(1000))
+            form_.Done();
+        return;
+    }
+}
+
+} // namespace orlinda
