@@ -119,8 +119,9 @@ private:
     std::unique_ptr<TMMFThread> channel_;
 };
 
-// The project's submission worker factory with the real worker: it starts with settings'
-// text (null: the program's Settings()) and runs modulePath (empty: the default).
+// The project's submission worker factory with the real worker: it starts with the text of
+// settings (null: the program's Settings(); not owned, read when the worker is made) and
+// runs modulePath (empty: the default).
 TProjectWorkers SubmissionWorkers(TProjectWorkers workers, const TOptionsList* settings = nullptr,
                                   std::string modulePath = {});
 
