@@ -93,8 +93,9 @@ private:
     void FailGreeting(const std::string& message, bool fatal);
     bool EnsureModule();
     void KillModules();
-    // The module processes on this worker's channel (same channel tag).
-    std::vector<TProcessInfo> FindModules() const;
+    // The module processes on this worker's channel (same channel tag); false when the
+    // processes cannot be listed.
+    bool FindModules(std::vector<TProcessInfo>& modules) const;
     void ApplySettings();
     void SendCommands();
     void OnReply(TMemoryStream& payload);
