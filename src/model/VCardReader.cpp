@@ -194,8 +194,12 @@ bool ParseLine(std::string_view line, TVCardProperty& property)
         if (p.empty())
             continue;
         const size_t eq = p.find('=');
-        if (eq == std::string_view::npos)
-            property.params.emplace_back("TYPE", std::vector<std::string>{std::string(p)});
+        if (eq == std::string_view::npos) {
+            // Version 2.1 names encodings and types without "ENCODING=" or "TYPE=".
+            const std::string bare = Upper(p);
+            const bool encoding = bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT";
+            property.params.emplace_back(encoding ? "ENCODING" : "TYPE", std::vector<std::string>{std::string(p)});
+        }
         else
             property.params.emplace_back(Upper(TrimBlanks(p.substr(0, eq))), SplitParamValues(p.substr(eq + 1)));
     }
