@@ -27,6 +27,8 @@
 #include "ui/TarvellImage.h"
 #include "ui/TextBoxMenu.h"
 #include "ui/TrayIcon.h"
+#include "ui/main/CalendarExport.h"
+#include "ui/main/ContactsImport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -270,6 +272,9 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
                                           [p] { return p->IsLoadingBindings() || p->IsLoadingHolidays(); }, this);
 
     CreateActions();
+    // vCard import and calendar export: actions of the people section and the lists' menus.
+    contactsImport_ = new TContactsImport(*project_, peopleModel_, this);
+    calendarExport_ = new TCalendarExport(*project_, this);
     CreatePages();
     CreateBar();
     CreateStatusStrip();
@@ -570,6 +575,8 @@ QWidget* TfrmMain::MakePeopleSection(QWidget* parent)
     QWidget* w = NewSection(parent, &l);
     std::vector<QPushButton*> buttons = {SectionButton(w, actAddPerson_), SectionButton(w, actEditPerson_),
                                          SectionButton(w, actDeletePerson_)};
+    buttons.push_back(SectionButton(w, contactsImport_->Action()));
+    buttons.push_back(SectionButton(w, calendarExport_->Action()));
     for (QPushButton* b : buttons)
         l->addWidget(b);
     AlignLater(w, buttons);
@@ -724,6 +731,9 @@ void TfrmMain::CreateMenus()
     copy->addAction(actCopyEmail_);
     QMenu* open = peopleMenu_->addMenu(main.Icon(img::OpenPage), text::OpenPage);
     open->addAction(actOpenVkontakte_);
+    peopleMenu_->addSeparator();
+    peopleMenu_->addAction(contactsImport_->Action());
+    peopleMenu_->addAction(calendarExport_->Action());
 
     remindersMenu_ = new QMenu(this);
     remindersMenu_->addAction(actAddReminder_);

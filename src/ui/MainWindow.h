@@ -40,6 +40,8 @@ class TSnoozeMenu;
 class TTarvellImage;
 class TTextBoxMenu;
 class TTrayIcon;
+class TContactsImport;
+class TCalendarExport;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -97,6 +99,9 @@ public:
     TMainWindowHooks& Hooks() { return hooks_; }
     QComboBox* ReminderFilterBox();
     QComboBox* HolidayFilterBox();
+    // "Импорт из vCard..." and "Экспорт в календарь..." (ui/main/).
+    TContactsImport* ContactsImport() const { return contactsImport_; }
+    TCalendarExport* CalendarExport() const { return calendarExport_; }
 
     // The actions of the lists, as the buttons and menus call them.
     QAction* ActionAddPerson() const { return actAddPerson_; }
@@ -241,6 +246,8 @@ private:
     std::unique_ptr<THTMLHelp> help_;
     TTrayIcon* tray_ = nullptr;
     TTextBoxMenu* textBoxMenu_ = nullptr;
+    TContactsImport* contactsImport_ = nullptr;
+    TCalendarExport* calendarExport_ = nullptr;
 
     TFrameBar* bar_ = nullptr;
     QStackedWidget* pages_ = nullptr;
