@@ -271,6 +271,8 @@ void TProject::LoadAll()
 
 bool TProject::SaveIdentities()
 {
+    if (FAddingIdentities)
+        return true;  // AddIdentities writes the file once at its end
     return SaveList(*identities_, files_.UsersFile, FLoadingIdentities);
 }
 
@@ -311,11 +313,13 @@ TSubscriberResult TProject::IdentityEvent(TNamedObject* item, TNamedObjectEvent 
     switch (event) {
     case TNamedObjectEvent::Added:
         item->FID = NextID();
-        RebuildBindings();
+        if (!FAddingIdentities)
+            RebuildBindings();
         break;
     case TNamedObjectEvent::Removed:
     case TNamedObjectEvent::Changed:
-        RebuildBindings();
+        if (!FAddingIdentities)
+            RebuildBindings();
         break;
     default:
         break;

@@ -101,6 +101,12 @@ public:
     bool SaveReminders();
     bool SaveBindings();
 
+    // Adds many people in one step: the bindings are rebuilt once and users.dat written
+    // once, after the last of them (saves asked for in between are put off). `changed`
+    // are people already in the list that were changed along with them (each gets its
+    // Changed event). False when users.dat could not be written (the people stay).
+    bool AddIdentities(std::vector<std::unique_ptr<TIdentity>> people, const std::vector<TIdentity*>& changed = {});
+
     // While set (orlinda-cli without --save) no file is written.
     void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
     bool ReadOnly() const { return FReadOnly; }
@@ -240,6 +246,8 @@ private:
     std::map<std::string, std::string> FFileContent;
     int FBindingsSaveHold = 0;
     bool FBindingsSavePending = false;
+    // Set while AddIdentities adds its people.
+    bool FAddingIdentities = false;
 };
 
 } // namespace orlinda

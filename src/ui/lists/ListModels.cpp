@@ -3,6 +3,7 @@
 
 #include "core/Clock.h"
 #include "core/TextUtils.h"
+#include "model/BirthYear.h"
 #include "model/Holiminder.h"
 #include "model/Identity.h"
 #include "model/Reminder.h"
@@ -324,7 +325,7 @@ QString CellText(TListKind kind, int column, const TNamedObject& record, TDateTi
             if (column == col::PersonName)
                 return Q(p->FDisplayName);
             if (column == col::PersonBirthday)
-                return DateOrEmpty(p->FBirthday);
+                return QString::fromStdString(BirthdayText(*p));  // "dd.mm" when the year is not known
         }
         break;
     case TListKind::Reminders:
@@ -367,7 +368,7 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record)
     case TListKind::People:
         if (auto* p = dynamic_cast<const TIdentity*>(&record)) {
             fields.push_back(Q(p->FDisplayName).toLower());
-            fields.push_back(DateOrEmpty(p->FBirthday));
+            fields.push_back(QString::fromStdString(BirthdayText(*p)));
             fields.push_back(DateOrEmpty(p->FMarriageDate));
         }
         break;

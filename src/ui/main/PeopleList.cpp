@@ -1,5 +1,8 @@
 #include "ui/main/PeopleList.h"
 
+#include "ui/main/CalendarExport.h"
+#include "ui/main/ContactsImport.h"
+
 #include "core/RecordKey.h"
 #include "model/Identity.h"
 #include "model/Project.h"
@@ -51,6 +54,8 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     connect(add_, &QAction::triggered, this, [this] { Add(); });
     connect(edit_, &QAction::triggered, this, [this] { Edit(); });
     connect(delete_, &QAction::triggered, this, [this] { Delete(); });
+    contactsImport_ = new TContactsImport(window.Project(), view_->RecordModel(), &window);
+    calendarExport_ = new TCalendarExport(window.Project(), &window);
     connect(copyEmail_, &QAction::triggered, this, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord()))
             QGuiApplication::clipboard()->setText(QString::fromStdString(person->FEmail));
@@ -75,6 +80,9 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     copy->addAction(copyEmail_);
     QMenu* open = menu_->addMenu(main.Icon(img::OpenPage), text::OpenPage);
     open->addAction(openVkontakte_);
+    menu_->addSeparator();
+    menu_->addAction(contactsImport_->Action());
+    menu_->addAction(calendarExport_->Action());
 
     TRecordListModel* model = view_->RecordModel();
     connect(model, &TRecordListModel::recordAdded, this, [this](TNamedObject* record) {
@@ -98,7 +106,9 @@ QWidget* TPeopleList::MakeSection(QWidget* parent)
 {
     QVBoxLayout* l = nullptr;
     QWidget* w = NewSection(parent, &l);
-    std::vector<QPushButton*> buttons = {SectionButton(w, add_), SectionButton(w, edit_), SectionButton(w, delete_)};
+    std::vector<QPushButton*> buttons = {SectionButton(w, add_), SectionButton(w, edit_), SectionButton(w, delete_),
+                                         SectionButton(w, contactsImport_->Action()),
+                                         SectionButton(w, calendarExport_->Action())};
     for (QPushButton* b : buttons)
         l->addWidget(b);
     AlignLater(w, buttons);

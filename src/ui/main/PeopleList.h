@@ -12,6 +12,8 @@ class QWidget;
 namespace orlinda {
 
 class TfrmMain;
+class TCalendarExport;
+class TContactsImport;
 class TIdentity;
 class TListView;
 
@@ -26,6 +28,9 @@ public:
     QAction* DeleteAction() const { return delete_; }
     QAction* CopyEmailAction() const { return copyEmail_; }
     QAction* OpenVkontakteAction() const { return openVkontakte_; }
+    // "Импорт из vCard..." and "Экспорт в календарь...".
+    TContactsImport* ContactsImport() const { return contactsImport_; }
+    TCalendarExport* CalendarExport() const { return calendarExport_; }
 
     QWidget* MakeSection(QWidget* parent);
     void UpdateActions();
@@ -46,6 +51,8 @@ private:
     QAction* copyEmail_;
     QAction* openVkontakte_;
     QMenu* menu_;
+    TContactsImport* contactsImport_;
+    TCalendarExport* calendarExport_;
 };
 
 } // namespace orlinda

@@ -1,0 +1,276 @@
+#include "model/CalendarExport.h"
+
+#include "core/AtomicFile.h"
+#include "core/DateTime.h"
+#include "core/Error.h"
+#include "core/Unicode.h"
+#include "model/BirthYear.h"
+#include "model/DateRules.h"
+
+#include <libical/ical.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <set>
+
+namespace orlinda {
+
+namespace {
+
+constexpr const char* kProductId = "-//Tarvell//Orlinda//RU";
+constexpr const char* kUidDomain = "@orlinda.tarvell";
+
+struct ComponentDeleter {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
+
+std::string Utf8(const std::u16string& text)
+{
+    return Utf16ToUtf8(text);
+}
+
+std::string DateText(const CivilDate& d, bool withYear)
+{
+    char text[32];
+    if (withYear)
+        std::snprintf(text, sizeof text, "%02d.%02d.%04d", d.day, d.month, d.year);
+    else
+        std::snprintf(text, sizeof text, "%02d.%02d", d.day, d.month);
+    return text;
+}
+
+// "1 год", "3 года", "11 лет".
+std::string YearsText(int n)
+{
+    const int last = n % 10, lastTwo = n % 100;
+    const char* word = (last == 1 && lastTwo != 11)                          ? "год"
+                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "года"
+                                                                                     : "лет";
+    return std::to_string(n) + " " + word;
+}
+
+icaltimetype Day(int year, int month, int day)
+{
+    icaltimetype t = icaltime_null_date();
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    t.is_date = 1;
+    return t;
+}
+
+// A yearly all-day event on the date's month and day, starting in `startYear`; the last
+// day of February stands for 29 February in common years.
+Component YearlyEvent(const std::string& uid, const std::string& summary, const std::string& description,
+                      int startYear, const CivilDate& date, const icaltimetype& stamp)
+{
+    Component event(icalcomponent_new_vevent());
+    icalcomponent_add_property(event.get(), icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstamp(stamp));
+    const bool lastOfFebruary = date.month == 2 && date.day == 29;
+    const int firstDay = lastOfFebruary ? DaysInMonth(startYear, 2) : date.day;
+    icaltimetype start = Day(startYear, date.month, firstDay);
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstart(start));
+    icaltimetype end = start;
+    icaltime_adjust(&end, 1, 0, 0, 0);
+    icalcomponent_add_property(event.get(), icalproperty_new_dtend(end));
+    const char* rule = lastOfFebruary ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" : "FREQ=YEARLY";
+    icalcomponent_add_property(event.get(), icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
+    icalcomponent_add_property(event.get(), icalproperty_new_summary(summary.c_str()));
+    if (!description.empty())
+        icalcomponent_add_property(event.get(), icalproperty_new_description(description.c_str()));
+    icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+
+    icalcomponent* alarm = icalcomponent_new_valarm();
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalcomponent_add_property(alarm, icalproperty_new_trigger(icaltriggertype_from_string("-P1D")));
+    icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
+    icalcomponent_add_component(event.get(), alarm);
+    return event;
+}
+
+bool IsValidStoredDate(TDateTime date)
+{
+    return date != 0 && std::isfinite(date) && date > -657434 && date < 2958466;
+}
+
+void AddBirthday(icalcomponent* calendar, const TIdentity& person, int year, const icaltimetype& stamp)
+{
+    const CivilDate born = DecodeDate(person.FBirthday);
+    const bool yearKnown = !IsBirthYearUnknown(person);
+    const std::string name = Utf8(person.FDisplayName);
+    std::string description = "Дата рождения: " + DateText(born, yearKnown);
+    if (yearKnown && year > born.year)
+        description += ". В " + std::to_string(year) + " году исполняется " + YearsText(year - born.year) + ".";
+    auto event = YearlyEvent("birthday-" + person.FName + kUidDomain, "День рождения: " + name, description,
+                             yearKnown ? born.year : year, born, stamp);
+    icalcomponent_add_property(event.get(), icalproperty_new_categories("День рождения"));
+    icalcomponent_add_component(calendar, event.release());
+}
+
+void AddAnniversary(icalcomponent* calendar, const TIdentity& person, const TIdentity* spouse, int year,
+                    const icaltimetype& stamp)
+{
+    const CivilDate wed = DecodeDate(person.FMarriageDate);
+    const bool yearKnown = !IsMarriageYearUnknown(person);
+    std::string names = Utf8(person.FDisplayName);
+    std::string uid = "wedding-" + person.FName;
+    if (spouse) {
+        names += " и " + Utf8(spouse->FDisplayName);
+        uid += "-" + spouse->FName;
+    }
+    std::string description = "Дата свадьбы: " + DateText(wed, yearKnown);
+    if (yearKnown && year > wed.year)
+        description += ". В " + std::to_string(year) + " году — " + YearsText(year - wed.year) + " вместе.";
+    auto event = YearlyEvent(uid + kUidDomain, "Годовщина свадьбы: " + names, description,
+                             yearKnown ? wed.year : year, wed, stamp);
+    icalcomponent_add_property(event.get(), icalproperty_new_categories("Годовщина свадьбы"));
+    icalcomponent_add_component(calendar, event.release());
+}
+
+const char* CategoryText(const std::string& key)
+{
+    if (key == HolidayKeys::State)
+        return "Государственные";
+    if (key == HolidayKeys::Professional)
+        return "Профессиональные";
+    if (key == HolidayKeys::Religion)
+        return "Религиозные";
+    if (key == HolidayKeys::Other)
+        return "Нет категории";
+    return nullptr;
+}
+
+const char* CountryText(const std::string& key)
+{
+    if (key == HolidayKeys::Russian)
+        return "Россия";
+    if (key == HolidayKeys::Ukrainian)
+        return "Украина";
+    return nullptr;
+}
+
+std::vector<std::string> Keys(const std::string& commaList)
+{
+    std::vector<std::string> keys;
+    std::string current;
+    auto flush = [&] {
+        size_t b = current.find_first_not_of(" \t"), e = current.find_last_not_of(" \t");
+        if (b != std::string::npos) {
+            std::string k = current.substr(b, e - b + 1);
+            for (char& c : k)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            keys.push_back(k);
+        }
+        current.clear();
+    };
+    for (char c : commaList) {
+        if (c == ',')
+            flush();
+        else
+            current.push_back(c);
+    }
+    flush();
+    return keys;
+}
+
+bool AddHoliday(icalcomponent* calendar, const THoliday& holiday, int year, const icaltimetype& stamp)
+{
+    const TDateTime date = RuleDate(holiday.FRule, year);
+    if (!IsValidStoredDate(date) || date < 0 || YearOf(date) != year)
+        return false;  // no date that year (an Easter rule outside the known years, 29.2 in a common year)
+    const CivilDate d = DecodeDate(date);
+    Component event(icalcomponent_new_vevent());
+    const std::string uid = "holiday-" + holiday.FName + "-" + std::to_string(year) + kUidDomain;
+    icalcomponent_add_property(event.get(), icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstamp(stamp));
+    icaltimetype start = Day(d.year, d.month, d.day);
+    icalcomponent_add_property(event.get(), icalproperty_new_dtstart(start));
+    icaltimetype end = start;
+    icaltime_adjust(&end, 1, 0, 0, 0);
+    icalcomponent_add_property(event.get(), icalproperty_new_dtend(end));
+    icalcomponent_add_property(event.get(), icalproperty_new_summary(Utf8(holiday.FTitle).c_str()));
+    icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    std::string countries;
+    for (const std::string& key : Keys(holiday.FCategories))
+        if (const char* text = CategoryText(key))
+            icalcomponent_add_property(event.get(), icalproperty_new_categories(text));
+    for (const std::string& key : Keys(holiday.FCountries))
+        if (const char* text = CountryText(key)) {
+            icalcomponent_add_property(event.get(), icalproperty_new_categories(text));
+            countries += (countries.empty() ? "" : ", ") + std::string(text);
+        }
+    if (!countries.empty())
+        icalcomponent_add_property(event.get(), icalproperty_new_description(("Страны: " + countries).c_str()));
+    icalcomponent_add_component(calendar, event.release());
+    return true;
+}
+
+} // namespace
+
+std::string BuildCalendar(const TIdentityList& people, const THolidayList& holidays,
+                          const TCalendarExportOptions& options, TCalendarExportCounts* counts)
+{
+    TCalendarExportCounts made;
+    Component calendar(icalcomponent_new_vcalendar());
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
+    icalproperty* name = icalproperty_new_x("Orlinda");
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    icalcomponent_add_property(calendar.get(), name);
+
+    const icaltimetype stamp = icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
+    const int year = options.year;
+
+    if (options.people) {
+        std::set<std::string> couplesDone;
+        for (int i = 0; i < people.Count(); ++i) {
+            const TIdentity& person = *people.Get(i);
+            if (IsValidStoredDate(person.FBirthday)) {
+                AddBirthday(calendar.get(), person, year, stamp);
+                ++made.birthdays;
+            }
+            if (person.FMarriageCongrat == 0 || !IsValidStoredDate(person.FMarriageDate)
+                || couplesDone.count(person.FName))
+                continue;
+            // A couple greeted on the same day gets one event.
+            const TIdentity* spouse = person.FSpouse.empty() ? nullptr : people.FindByName(person.FSpouse);
+            if (spouse && !(spouse->FMarriageCongrat != 0 && spouse->FSpouse == person.FName
+                            && std::floor(spouse->FMarriageDate) == std::floor(person.FMarriageDate)))
+                spouse = nullptr;
+            if (spouse)
+                couplesDone.insert(spouse->FName);
+            AddAnniversary(calendar.get(), person, spouse, year, stamp);
+            ++made.anniversaries;
+        }
+    }
+    if (options.holidays) {
+        for (int i = 0; i < holidays.Count(); ++i) {
+            const THoliday& holiday = *holidays.Get(i);
+            if (!holiday.IsHidden() && AddHoliday(calendar.get(), holiday, year, stamp))
+                ++made.holidays;
+        }
+    }
+    char* text = icalcomponent_as_ical_string_r(calendar.get());
+    std::string result = text ? text : "";
+    std::free(text);
+    if (counts)
+        *counts = made;
+    return result;
+}
+
+TCalendarExportCounts ExportCalendar(const TIdentityList& people, const THolidayList& holidays,
+                                     const TCalendarExportOptions& options, const std::string& fileName)
+{
+    TCalendarExportCounts counts;
+    const std::string text = BuildCalendar(people, holidays, options, &counts);
+    WriteFileAtomic(fileName, text);
+    return counts;
+}
+
+} // namespace orlinda

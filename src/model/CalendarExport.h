@@ -1,0 +1,36 @@
+#pragma once
+// The program's occasions as an iCalendar file (RFC 5545) that any calendar can read:
+// birthdays and wedding anniversaries as yearly all-day events with a reminder the day
+// before, the holidays of one year as all-day events with their categories and countries.
+// Every event has a UID that stays the same from one export to the next, so importing the
+// file again updates the events instead of doubling them.
+#include "model/Holiday.h"
+#include "model/Identity.h"
+
+#include <string>
+
+namespace orlinda {
+
+struct TCalendarExportOptions {
+    bool people = true;    // birthdays and wedding anniversaries
+    bool holidays = true;  // the calendar's holidays of `year` that are not hidden
+    int year = 0;          // the holidays' year and the year ages are given for
+};
+
+struct TCalendarExportCounts {
+    int birthdays = 0;
+    int anniversaries = 0;
+    int holidays = 0;
+    int Events() const { return birthdays + anniversaries + holidays; }
+};
+
+// The calendar text (UTF-8, CR LF line ends, long lines folded).
+std::string BuildCalendar(const TIdentityList& people, const THolidayList& holidays,
+                          const TCalendarExportOptions& options, TCalendarExportCounts* counts = nullptr);
+
+// Writes the calendar to the file atomically (a failed write leaves the old file as it
+// was); raises Error when the file cannot be written.
+TCalendarExportCounts ExportCalendar(const TIdentityList& people, const THolidayList& holidays,
+                                     const TCalendarExportOptions& options, const std::string& fileName);
+
+} // namespace orlinda

@@ -1,0 +1,70 @@
+#pragma once
+// Bringing people in from vCard files: every card becomes a person (name, birthday,
+// wedding date, sex, preferred e-mail, VKontakte page, spouse), or is reported as already
+// present (its name key is in the list, or came earlier in the same import), or is
+// skipped with a reason. Planning writes nothing; applying adds all planned people in
+// one step and writes users.dat once.
+#include "core/DateTime.h"
+#include "model/Identity.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orlinda {
+
+class TProject;
+
+// A file's bytes, or the reason it has none.
+struct TVCardSource {
+    std::string file;    // the name reported back
+    std::string bytes;
+    std::string error;   // non-empty: the file could not be read
+};
+// Reads the file whole; files over 64 MiB, missing or unreadable ones get an error.
+TVCardSource ReadVCardSource(const std::string& fileName);
+
+struct TVCardImportEntry {
+    std::string file;
+    int card = 0;              // 1 for the first card of the file
+    std::u16string name;       // the display name, empty for a skipped card without one
+    std::string reason;        // present: "in the list" / "earlier in this import"; skipped: "no name"
+    std::vector<std::string> notes;  // added: what of the card could not be taken over
+};
+
+struct TVCardImportPlan {
+    std::vector<std::unique_ptr<TIdentity>> people;  // to add, in card order
+    std::vector<TVCardImportEntry> added;           // one per person, same order
+    std::vector<TVCardImportEntry> present;
+    std::vector<TVCardImportEntry> skipped;
+    std::vector<TVCardSource> failedFiles;          // files that could not be read or held no card
+    // People already in the list who get one of the new people as spouse: their key and
+    // the new spouse's key.
+    std::vector<std::pair<std::string, std::string>> spouseLinks;
+};
+
+namespace VCardImportReason {
+inline constexpr const char* InList = "in the list";
+inline constexpr const char* EarlierInImport = "earlier in this import";
+inline constexpr const char* NoName = "no name";
+inline constexpr const char* NoCards = "no vCard in the file";
+} // namespace VCardImportReason
+
+// Plans the import of the sources' cards against the people already in `existing`.
+TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing);
+
+// Adds the plan's people to the project in one step and links the spouses; users.dat is
+// written once. False when the file could not be written (the people stay in the list).
+// The plan's people are moved out.
+bool ApplyVCardImport(TVCardImportPlan& plan, TProject& project);
+
+// A vCard date: "1985-03-14", "19850314", "--0314", "--03-14", with or without a time;
+// yearKnown false for the forms without a year (and for the years 0000 and 1604 that
+// some exporters put instead of none). False when it is no date.
+struct TVCardDate {
+    int year = 0, month = 0, day = 0;
+    bool yearKnown = true;
+};
+bool ParseVCardDate(const std::string& text, TVCardDate& date);
+
+} // namespace orlinda

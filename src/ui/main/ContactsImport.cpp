@@ -1,0 +1,73 @@
+#include "ui/main/ContactsImport.h"
+
+#include "model/Project.h"
+#include "model/VCardImport.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/lists/ImageIndex.h"
+#include "ui/ImageLists.h"
+#include "ui/lists/ListModels.h"
+#include "ui/main/DlgImportSummary.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+
+namespace orlinda {
+
+namespace text {
+namespace {
+const QString Action = QStringLiteral("Импорт из vCard...");
+const QString Hint = QStringLiteral("Добавить людей из файла контактов vCard (телефон, Google, Яндекс, Thunderbird)");
+const QString DialogCaption = QStringLiteral("Импорт из vCard");
+const QString Filter = QStringLiteral("Контакты vCard (*.vcf *.vcard);;Все файлы (*)");
+const QString SaveFailed = QStringLiteral(
+    "Люди добавлены в список, но записать список на диск не удалось. Программа попробует ещё раз при следующем изменении списка.");
+const QString Ok = QStringLiteral("OK");
+} // namespace
+} // namespace text
+
+TContactsImport::TContactsImport(TProject& project, TRecordListModel* peopleModel, QWidget* window)
+    : QObject(window), project_(project), peopleModel_(peopleModel), window_(window)
+{
+    action_ = new QAction(TImageLists::Instance().Main.Icon(img::People), text::Action, this);
+    action_->setToolTip(text::Hint);
+    connect(action_, &QAction::triggered, this, [this] { Run(); });
+
+    chooseFiles = [](QWidget* parent) {
+        return QFileDialog::getOpenFileNames(parent, text::DialogCaption, QDir::homePath(), text::Filter);
+    };
+    confirm = [](QWidget* parent, const TVCardImportPlan& plan) {
+        TdlgImportSummary dialog(plan, parent);
+        return dialog.exec() == QDialog::Accepted && !plan.people.empty();
+    };
+}
+
+int TContactsImport::Run()
+{
+    const QStringList files = chooseFiles ? chooseFiles(window_) : QStringList();
+    if (files.isEmpty())
+        return 0;
+    return ImportFiles(files);
+}
+
+int TContactsImport::ImportFiles(const QStringList& files)
+{
+    std::vector<TVCardSource> sources;
+    for (const QString& f : files)
+        sources.push_back(ReadVCardSource(QFile::encodeName(f).toStdString()));
+    TVCardImportPlan plan = PlanVCardImport(sources, project_.Identities());
+    if (!confirm || !confirm(window_, plan) || plan.people.empty())
+        return 0;
+
+    const int count = static_cast<int>(plan.people.size());
+    if (peopleModel_)
+        peopleModel_->BeginUpdate();
+    const bool saved = ApplyVCardImport(plan, project_);
+    if (peopleModel_)
+        peopleModel_->EndUpdate();
+    if (!saved)
+        ShowError(text::SaveFailed, text::Ok);
+    return count;
+}
+
+} // namespace orlinda

@@ -1,0 +1,174 @@
+// The calendar export, read back with libical: events, dates, recurrence, alarms and UIDs.
+#include "model/CalendarExport.h"
+
+#include "ProjectFixture.h"
+#include "core/Error.h"
+#include "model/BirthYear.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <map>
+#include <string>
+
+using namespace orlinda;
+using namespace orlinda::test;
+
+namespace {
+
+struct Event {
+    std::string summary, description, rrule, start, end, trigger;
+    std::vector<std::string> categories;
+};
+
+// Events by UID, as libical reads the text.
+std::map<std::string, Event> ReadBack(const std::string& text)
+{
+    std::map<std::string, Event> events;
+    icalcomponent* calendar = icalparser_parse_string(text.c_str());
+    EXPECT_NE(calendar, nullptr);
+    if (!calendar)
+        return events;
+    EXPECT_EQ(icalcomponent_isa(calendar), ICAL_VCALENDAR_COMPONENT);
+    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+         c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+        Event e;
+        e.summary = icalcomponent_get_summary(c) ? icalcomponent_get_summary(c) : "";
+        e.description = icalcomponent_get_description(c) ? icalcomponent_get_description(c) : "";
+        icaltimetype start = icalcomponent_get_dtstart(c), end = icalcomponent_get_dtend(c);
+        EXPECT_TRUE(start.is_date);
+        e.start = icaltime_as_ical_string(start);
+        e.end = icaltime_as_ical_string(end);
+        if (icalproperty* r = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype rule = icalproperty_get_rrule(r);
+            e.rrule = icalrecurrencetype_as_string(&rule);
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY))
+            e.categories.push_back(icalproperty_get_categories(p));
+        if (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
+            icaltriggertype t = icalproperty_get_trigger(icalcomponent_get_first_property(alarm, ICAL_TRIGGER_PROPERTY));
+            e.trigger = icaldurationtype_as_ical_string(t.duration);
+        }
+        events[icalcomponent_get_uid(c)] = e;
+    }
+    icalcomponent_free(calendar);
+    return events;
+}
+
+class CalendarExport : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        auto anna = Person("KA", u"Анна", At(1985, 3, 14));
+        auto boris = Person("KB", u"Борис", At(1983, 2, 28));
+        anna->FMarriageDate = boris->FMarriageDate = At(2010, 6, 12);
+        anna->FMarriageCongrat = boris->FMarriageCongrat = 1;
+        anna->FSpouse = "KB";
+        boris->FSpouse = "KA";
+        auto vera = Person("KV", u"Вера", At(BirthYear::StoredYear, 2, 29));
+        SetBirthYearUnknown(*vera, true);
+        auto gleb = Person("KG", u"Глеб");
+        gleb->FMarriageDate = At(2001, 1, 1);  // not greeted on it
+        people_.Add(std::move(anna));
+        people_.Add(std::move(boris));
+        people_.Add(std::move(vera));
+        people_.Add(std::move(gleb));
+        auto day = Holiday(3, u"Международный женский день", "8.3");
+        day->FCountries = "Russian,ukrainian";
+        holidays_.Add(std::move(day));
+        holidays_.Add(Holiday(4, u"Троица", "Easter+49"));
+        holidays_.Add(Holiday(7, u"Високосный", "29.2"));  // no date in common years
+        holidays_.Add(Holiday(5, u"Скрытый", "1.5", 1));
+        holidays_.Add(Holiday(6, u"День программиста", "255"));
+    }
+    TIdentityList people_;
+    THolidayList holidays_;
+};
+
+} // namespace
+
+TEST_F(CalendarExport, BirthdaysAnniversariesAndHolidaysReadBack)
+{
+    TCalendarExportOptions options;
+    options.year = 2026;
+    TCalendarExportCounts counts;
+    const std::string text = BuildCalendar(people_, holidays_, options, &counts);
+    EXPECT_EQ(counts.birthdays, 3);
+    EXPECT_EQ(counts.anniversaries, 1) << "one event for the couple";
+    EXPECT_EQ(counts.holidays, 3);
+    auto events = ReadBack(text);
+    ASSERT_EQ(events.size(), 7u) << text;
+
+    const Event& anna = events.at("birthday-KA@orlinda.tarvell");
+    EXPECT_EQ(anna.summary, "День рождения: Анна");
+    EXPECT_EQ(anna.start, "19850314");
+    EXPECT_EQ(anna.end, "19850315");
+    EXPECT_EQ(anna.rrule, "FREQ=YEARLY");
+    EXPECT_EQ(anna.trigger, "-P1D");
+    EXPECT_NE(anna.description.find("исполняется 41 год"), std::string::npos) << anna.description;
+
+    // Without the year: no age, and the event starts in the export's year; 29 February
+    // falls on the last day of February in common years.
+    const Event& vera = events.at("birthday-KV@orlinda.tarvell");
+    EXPECT_EQ(vera.start, "20260228");
+    EXPECT_EQ(vera.rrule, "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2");
+    EXPECT_EQ(vera.description, "Дата рождения: 29.02");
+
+    const Event& wedding = events.at("wedding-KA-KB@orlinda.tarvell");
+    EXPECT_EQ(wedding.summary, "Годовщина свадьбы: Анна и Борис");
+    EXPECT_EQ(wedding.start, "20100612");
+    EXPECT_NE(wedding.description.find("16 лет"), std::string::npos);
+    EXPECT_EQ(wedding.trigger, "-P1D");
+
+    const Event& womensDay = events.at("holiday-3-2026@orlinda.tarvell");
+    EXPECT_EQ(womensDay.start, "20260308");
+    EXPECT_EQ(womensDay.end, "20260309");
+    EXPECT_TRUE(womensDay.rrule.empty());
+    EXPECT_EQ(womensDay.categories, (std::vector<std::string>{"Государственные", "Россия", "Украина"}));
+    EXPECT_EQ(events.at("holiday-6-2026@orlinda.tarvell").start, "20260913");
+    EXPECT_EQ(events.at("holiday-4-2026@orlinda.tarvell").start, "20260531");
+    EXPECT_EQ(events.count("holiday-7-2026@orlinda.tarvell"), 0u);
+    EXPECT_EQ(events.count("holiday-5-2026@orlinda.tarvell"), 0u);
+}
+
+TEST_F(CalendarExport, ChoicesYearsAndStableUids)
+{
+    TCalendarExportOptions people;
+    people.holidays = false;
+    people.year = 2026;
+    EXPECT_EQ(ReadBack(BuildCalendar(people_, holidays_, people)).size(), 4u);
+
+    TCalendarExportOptions only;
+    only.people = false;
+    only.year = 2016;  // a leap year: Trinity on 19 June, 29 February there
+    auto events = ReadBack(BuildCalendar(people_, holidays_, only));
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events.at("holiday-7-2016@orlinda.tarvell").start, "20160229");
+    EXPECT_EQ(events.at("holiday-4-2016@orlinda.tarvell").start, "20160619");
+
+    // The same data gives the same UIDs: a calendar updates its events on a second import.
+    TCalendarExportOptions all;
+    all.year = 2026;
+    auto first = ReadBack(BuildCalendar(people_, holidays_, all));
+    auto second = ReadBack(BuildCalendar(people_, holidays_, all));
+    ASSERT_EQ(first.size(), second.size());
+    for (auto a = first.begin(), b = second.begin(); a != first.end(); ++a, ++b)
+        EXPECT_EQ(a->first, b->first);
+}
+
+TEST_F(CalendarExport, TheFileIsWrittenWholeOrNotAtAll)
+{
+    TCalendarExportOptions options;
+    options.year = 2026;
+    const std::string file = dir_.File("occasions.ics");
+    WriteFile(file, "old");
+    TCalendarExportCounts counts = ExportCalendar(people_, holidays_, options, file);
+    EXPECT_EQ(counts.Events(), 7);
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+    EXPECT_EQ(ReadBack(text).size(), 7u);
+    EXPECT_THROW(ExportCalendar(people_, holidays_, options, dir_.File("no/such/folder/x.ics")), std::exception);
+}

@@ -1,0 +1,274 @@
+// Bringing people in from vCard files: the mapping of the exporters' shapes, duplicates by
+// name key, skipped cards, spouses, and the one-step add with one write of users.dat.
+#include "model/BirthYear.h"
+#include "model/VCardImport.h"
+
+#include "ProjectFixture.h"
+#include "core/Unicode.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace orlinda;
+using namespace orlinda::test;
+
+namespace {
+
+std::vector<TVCardSource> Corpus()
+{
+    std::vector<TVCardSource> sources;
+    for (const char* name : {"android_21_utf8_qp.vcf", "phone_21_cp1251.vcf", "google_30.vcf", "thunderbird_40.vcf"}) {
+        TVCardSource s = ReadVCardSource(FixturePath(std::string("vcard/") + name));
+        s.file = name;
+        sources.push_back(std::move(s));
+    }
+    return sources;
+}
+
+const TIdentity* Named(const TVCardImportPlan& plan, const std::u16string& name)
+{
+    for (const auto& p : plan.people)
+        if (p && p->FDisplayName == name)
+            return p.get();
+    return nullptr;
+}
+
+TVCardSource Text(const std::string& bytes)
+{
+    TVCardSource s;
+    s.file = "inline.vcf";
+    s.bytes = bytes;
+    return s;
+}
+
+} // namespace
+
+TEST(VCardImport, TheExportersCorpusMapsToPeople)
+{
+    TIdentityList existing;
+    TVCardImportPlan plan = PlanVCardImport(Corpus(), existing);
+    ASSERT_TRUE(plan.failedFiles.empty());
+    ASSERT_EQ(plan.people.size(), 8u);
+    ASSERT_EQ(plan.added.size(), 8u);
+
+    struct Expect {
+        std::u16string name;
+        TDateTime birthday;
+        bool yearUnknown;
+        std::string sex, email, vk;
+    } expected[] = {
+        {u"Мария Иванова", EncodeDate(1985, 3, 14), false, "", "maria@example.ru", ""},
+        {u"Константин Константинович Константинопольский", EncodeDate(1904, 5, 21), true, "", "", ""},
+        {u"Сергей Петров", EncodeDate(1970, 1, 1), false, "", "", ""},
+        {u"Анна Сидорова", EncodeDate(1904, 2, 29), true, "Female", "", ""},
+        {u"Ольга Смирнова-Кузнецова, к.т.н.", EncodeDate(1990, 7, 1), false, "", "olga.work@example.com",
+         "https://vk.com/olga_smirnova"},
+        {u"Дмитрий Смирнов", EncodeDate(1988, 11, 30), false, "", "", ""},
+        {u"Алексей Кузнецов", EncodeDate(1975, 4, 12), false, "", "kuznetsov@example.org", "https://m.vk.com/id12345"},
+        {u"Елена Кузнецова", EncodeDate(1904, 11, 5), true, "Female", "elena@example.org", ""},
+    };
+    for (const Expect& e : expected) {
+        const TIdentity* p = Named(plan, e.name);
+        ASSERT_NE(p, nullptr) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(p->FBirthday, e.birthday) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(IsBirthYearUnknown(*p), e.yearUnknown) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(p->FSex, e.sex) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(p->FEmail, e.email) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(p->URLVkontakte(), e.vk) << Utf16ToUtf8(e.name);
+        EXPECT_EQ(p->CongratType(), e.vk.empty() ? 0 : 1) << Utf16ToUtf8(e.name);
+        EXPECT_FALSE(p->FName.empty());
+    }
+
+    // Spouses: by name (X-SPOUSE) and by the other card's UID (RELATED;TYPE=spouse).
+    const TIdentity* olga = Named(plan, u"Ольга Смирнова-Кузнецова, к.т.н.");
+    const TIdentity* dmitry = Named(plan, u"Дмитрий Смирнов");
+    EXPECT_EQ(dmitry->FSpouse, olga->FName);
+    EXPECT_EQ(olga->FSpouse, dmitry->FName);
+    EXPECT_EQ(dmitry->FMarriageDate, EncodeDate(2012, 8, 18));
+    EXPECT_EQ(dmitry->FMarriageCongrat, 1);
+    const TIdentity* alexey = Named(plan, u"Алексей Кузнецов");
+    const TIdentity* elena = Named(plan, u"Елена Кузнецова");
+    EXPECT_EQ(alexey->FSpouse, elena->FName);
+    EXPECT_EQ(elena->FSpouse, alexey->FName);
+
+    // The same name with a trailing blank came earlier: present; the card without a name: skipped.
+    ASSERT_EQ(plan.present.size(), 1u);
+    EXPECT_EQ(plan.present[0].name, u"Мария Иванова");
+    EXPECT_EQ(plan.present[0].reason, VCardImportReason::EarlierInImport);
+    EXPECT_EQ(plan.present[0].file, "phone_21_cp1251.vcf");
+    EXPECT_EQ(plan.present[0].card, 3);
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].reason, VCardImportReason::NoName);
+    EXPECT_EQ(plan.skipped[0].card, 3);
+
+    std::set<std::string> keys;
+    for (const auto& p : plan.people)
+        keys.insert(p->FName);
+    EXPECT_EQ(keys.size(), plan.people.size()) << "every person gets a key of its own";
+}
+
+TEST(VCardImport, NameKeysOfPeopleAlreadyThere)
+{
+    TIdentityList existing;
+    existing.Add(Person("K1", u"  Анна Сидорова"));
+    existing.Add(Person("K2", u"Сергей Петров"));
+    auto text = Text("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна Сидорова\r\nBDAY:1999-01-01\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:сергей петров\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN: \r\nN:;;;;\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Петрова;Вера;Ивановна;;\r\nEND:VCARD\r\n");
+    TVCardImportPlan plan = PlanVCardImport({text}, existing);
+    ASSERT_EQ(plan.present.size(), 1u);
+    EXPECT_EQ(plan.present[0].reason, VCardImportReason::InList);
+    ASSERT_EQ(plan.people.size(), 2u) << "a name differing only in letter case is another person";
+    EXPECT_EQ(plan.people[0]->FDisplayName, u"сергей петров");
+    EXPECT_EQ(plan.people[1]->FDisplayName, u"Вера Ивановна Петрова") << "N read when there is no FN";
+    EXPECT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(existing.FindByName("K1")->FBirthday, 0) << "a person already there is not changed";
+}
+
+TEST(VCardImport, FilesWithoutCardsAndUnreadableFiles)
+{
+    TempDir dir;
+    WriteFile(dir.File("empty.vcf"), "not a vcard\r\n");
+    TIdentityList existing;
+    TVCardImportPlan plan = PlanVCardImport(
+        {ReadVCardSource(dir.File("empty.vcf")), ReadVCardSource(dir.File("missing.vcf")), ReadVCardSource(dir.Path())},
+        existing);
+    ASSERT_EQ(plan.failedFiles.size(), 3u);
+    EXPECT_EQ(plan.failedFiles[0].error, VCardImportReason::NoCards);
+    EXPECT_EQ(plan.failedFiles[1].error, "no such file");
+    EXPECT_EQ(plan.failedFiles[2].error, "not a file");
+    EXPECT_TRUE(plan.people.empty());
+}
+
+TEST(VCardImport, DatesOfTheExporters)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int year, month, day;
+        bool yearKnown;
+    } cases[] = {
+        {"1985-03-14", true, 1985, 3, 14, true},
+        {"19850314", true, 1985, 3, 14, true},
+        {"1985-03-14T00:00:00Z", true, 1985, 3, 14, true},
+        {"--0314", true, 1904, 3, 14, false},
+        {"--03-14", true, 1904, 3, 14, false},
+        {"--0229", true, 1904, 2, 29, false},
+        {"1604-03-14", true, 1904, 3, 14, false},
+        {"0000-03-14", true, 1904, 3, 14, false},
+        {"14.03.1985", true, 1985, 3, 14, true},
+        {"1985-02-29", false, 0, 0, 0, true},
+        {"--1332", false, 0, 0, 0, true},
+        {"1985-03", false, 0, 0, 0, true},
+        {"circa 1985", false, 0, 0, 0, true},
+        {"", false, 0, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        TVCardDate d;
+        ASSERT_EQ(ParseVCardDate(c.text, d), c.ok) << c.text;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(d.yearKnown, c.yearKnown) << c.text;
+        EXPECT_EQ(d.yearKnown ? d.year : BirthYear::StoredYear, c.year) << c.text;
+        EXPECT_EQ(d.month, c.month) << c.text;
+        EXPECT_EQ(d.day, c.day) << c.text;
+    }
+}
+
+TEST(VCardImport, WhatCannotBeTakenOverIsNoted)
+{
+    TIdentityList existing;
+    auto text = Text("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ирина\r\nBDAY:весной\r\nX-SPOUSE:Никто\r\n"
+                     "EMAIL:ирина@пример.рф\r\nEND:VCARD\r\n"
+                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Олег\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-12-01\r\n"
+                     "item3.X-ABDATE:2001-09-09\r\nitem3.X-ABLabel:_$!<Anniversary>!$_\r\nEND:VCARD\r\n");
+    TVCardImportPlan plan = PlanVCardImport({text}, existing);
+    ASSERT_EQ(plan.people.size(), 2u);
+    EXPECT_EQ(plan.people[0]->FBirthday, 0);
+    EXPECT_EQ(plan.people[0]->FEmail, Utf8ToCp1251("ирина@пример.рф")) << "Cyrillic addresses fit Windows-1251";
+    ASSERT_EQ(plan.added[0].notes.size(), 2u);
+    EXPECT_EQ(plan.added[0].notes[0], "birthday is not a date: весной");
+    EXPECT_EQ(plan.added[0].notes[1], "spouse not found: Никто");
+    EXPECT_TRUE(IsBirthYearUnknown(*plan.people[1]));
+    EXPECT_EQ(plan.people[1]->FMarriageDate, EncodeDate(2001, 9, 9));
+    EXPECT_EQ(plan.people[1]->FMarriageCongrat, 1);
+}
+
+class VCardImportApply : public ProjectTest {};
+
+TEST_F(VCardImportApply, PeopleAreAddedInOneStepAndUsersDatIsWrittenOnce)
+{
+    P().Identities().Add(Person("K1", u"Ольга Смирнова-Кузнецова, к.т.н.", At(1990, 7, 1)));
+    P().Identities().Add(Person("K2", u"Пётр", At(1960, 1, 1)));
+    const std::string usersFile = P().Files().UsersFile;
+    const std::string before = ReadFile(usersFile);
+    ASSERT_FALSE(before.empty());
+
+    // While the people are added, users.dat stays as it was.
+    int added = 0;
+    bool fileChangedMidway = false;
+    P().Identities().Subscribe(&added, [&](void*, TNamedObject*, TNamedObjectEvent e) {
+        if (e == TNamedObjectEvent::Added) {
+            ++added;
+            fileChangedMidway |= ReadFile(usersFile) != before;
+        }
+        return TSubscriberResult::Continue;
+    });
+
+    TVCardImportPlan plan = PlanVCardImport(Corpus(), P().Identities());
+    EXPECT_EQ(plan.present.size(), 2u);  // Ольга is there already, Мария twice
+    ASSERT_EQ(plan.people.size(), 7u);
+    ASSERT_TRUE(ApplyVCardImport(plan, P()));
+    EXPECT_EQ(added, 7);
+    EXPECT_FALSE(fileChangedMidway);
+    EXPECT_EQ(P().Identities().Count(), 9);
+
+    // Дмитрий's spouse is Ольга, who was there already without one: both are linked.
+    TIdentity* olga = P().Identities().FindByName("K1");
+    const TIdentity* dmitry = nullptr;
+    for (int i = 0; i < P().Identities().Count(); ++i)
+        if (P().Identities().Get(i)->FDisplayName == u"Дмитрий Смирнов")
+            dmitry = P().Identities().Get(i);
+    ASSERT_NE(dmitry, nullptr);
+    EXPECT_EQ(dmitry->FSpouse, "K1");
+    EXPECT_EQ(olga->FSpouse, dmitry->FName);
+    EXPECT_NE(dmitry->FID, 0);
+
+    // The file holds every person, as read back.
+    TIdentityList reread;
+    reread.LoadFromFile(usersFile);
+    EXPECT_EQ(reread.Count(), 9);
+    EXPECT_EQ(reread.FindByName("K1")->FSpouse, dmitry->FName);
+
+    // Importing again finds everybody there.
+    TVCardImportPlan again = PlanVCardImport(Corpus(), P().Identities());
+    EXPECT_TRUE(again.people.empty());
+    EXPECT_EQ(again.present.size(), 9u);
+}
+
+TEST(BirthYear, AgeAndListTextWithAndWithoutTheYear)
+{
+    TIdentity known, unknown, none;
+    known.FBirthday = EncodeDate(1985, 3, 14);
+    unknown.FBirthday = EncodeDate(BirthYear::StoredYear, 2, 29);
+    SetBirthYearUnknown(unknown, true);
+    none.SetOption(BirthYear::UnknownKey, "TRUE");
+
+    EXPECT_EQ(AgeOn(known, EncodeDate(2026, 3, 14)), 41);
+    EXPECT_EQ(AgeOn(known, EncodeDate(2026, 3, 12)), 40);
+    EXPECT_EQ(AgeOn(unknown, EncodeDate(2026, 2, 28)), 0);
+    EXPECT_EQ(AgeOn(none, EncodeDate(2026, 2, 28)), 0);
+    EXPECT_EQ(BirthdayText(known), "14.03.1985");
+    EXPECT_EQ(BirthdayText(unknown), "29.02");
+    EXPECT_EQ(BirthdayText(none), "");
+    EXPECT_FALSE(IsBirthYearUnknown(none)) << "no birthday, no year to be unknown";
+
+    SetBirthYearUnknown(unknown, false);
+    EXPECT_EQ(unknown.FOptions.find("BirthYearUnknown"), std::string::npos);
+    EXPECT_EQ(BirthdayText(unknown), "29.02.1904");
+}

@@ -1,0 +1,143 @@
+// orlinda-cli import-vcard FILE... [--dry-run]: brings people in from vCard files.
+#include "Cli.h"
+#include "ProjectLoad.h"
+
+#include "core/Unicode.h"
+#include "model/BirthYear.h"
+#include "model/VCardImport.h"
+#include "platform/Folders.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <iostream>
+
+namespace orlinda::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Help()
+{
+    return "Usage: orlinda-cli import-vcard FILE... [--dry-run]\n\n"
+           "Adds the people of the vCard files (versions 2.1, 3.0 and 4.0, as phones, Google\n"
+           "Contacts, Yandex and Thunderbird export them) to users.dat: name (FN, else N),\n"
+           "birthday (a birthday without a year is kept, the age then counts as unknown),\n"
+           "wedding date, sex, the preferred e-mail address, a VKontakte page, the spouse.\n"
+           "A card whose name is already in the list, or came earlier in the import, is\n"
+           "reported as already present and changes nothing; a card without a name is\n"
+           "skipped. All people are added in one step and users.dat is written once.\n\n"
+           "Prints the summary as JSON: \"added\", \"present\", \"skipped\" (each a list of\n"
+           "{file, card, name, reason or notes}), \"failedFiles\" and \"counts\".\n\n"
+           "  --dry-run   only print the summary; nothing is written\n\n"
+           "A file that cannot be read or holds no card makes the exit code 1 and nothing\n"
+           "is written.\n";
+}
+
+std::string DateText(TDateTime date, bool yearUnknown)
+{
+    if (date == 0)
+        return {};
+    const CivilDate d = DecodeDate(date);
+    char text[32];
+    if (yearUnknown)
+        std::snprintf(text, sizeof text, "--%02d-%02d", d.month, d.day);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+Json EntryJson(const TVCardImportEntry& e)
+{
+    Json j{{"file", e.file}, {"card", e.card}};
+    if (!e.name.empty())
+        j["name"] = Utf16ToUtf8(e.name);
+    if (!e.reason.empty())
+        j["reason"] = e.reason;
+    return j;
+}
+
+Json SummaryJson(const TVCardImportPlan& plan, bool dryRun, bool written)
+{
+    Json added = Json::array();
+    for (size_t i = 0; i < plan.added.size(); ++i) {
+        Json j = EntryJson(plan.added[i]);
+        if (i < plan.people.size() && plan.people[i]) {
+            const TIdentity& p = *plan.people[i];
+            if (p.FBirthday != 0)
+                j["birthday"] = DateText(p.FBirthday, IsBirthYearUnknown(p));
+            if (p.FMarriageDate != 0)
+                j["weddingDate"] = DateText(p.FMarriageDate, IsMarriageYearUnknown(p));
+        }
+        if (!plan.added[i].notes.empty())
+            j["notes"] = plan.added[i].notes;
+        added.push_back(std::move(j));
+    }
+    Json present = Json::array();
+    for (const auto& e : plan.present)
+        present.push_back(EntryJson(e));
+    Json skipped = Json::array();
+    for (const auto& e : plan.skipped)
+        skipped.push_back(EntryJson(e));
+    Json failed = Json::array();
+    for (const auto& f : plan.failedFiles)
+        failed.push_back(Json{{"file", f.file}, {"error", f.error}});
+    return Json{{"dryRun", dryRun},
+                {"written", written},
+                {"counts", Json{{"added", plan.added.size()}, {"present", plan.present.size()}, {"skipped", plan.skipped.size()}}},
+                {"added", added},
+                {"present", present},
+                {"skipped", skipped},
+                {"failedFiles", failed}};
+}
+
+int Run(Context& context)
+{
+    ParsedArgs parsed = ParseArgs(context.args, {}, {"--dry-run"});
+    if (parsed.positional.empty())
+        throw UsageError("expected one or more vCard files");
+    const bool dryRun = parsed.Has("--dry-run");
+
+    std::vector<TVCardSource> sources;
+    for (const auto& file : parsed.positional)
+        sources.push_back(ReadVCardSource(file));
+
+    auto loaded = LoadProject(!dryRun);
+    TProject& p = *loaded->project;
+    const bool damaged = ReportProblems(*loaded);
+    TVCardImportPlan plan = PlanVCardImport(sources, p.Identities());
+
+    int code = ExitOk;
+    bool apply = !dryRun && plan.failedFiles.empty() && !plan.people.empty();
+    if (damaged && apply) {
+        std::cerr << "orlinda-cli: the data files did not load whole; nothing was imported\n";
+        apply = false;
+        code = ExitFailure;
+    }
+    for (const auto& f : plan.failedFiles) {
+        std::cerr << "orlinda-cli: " << f.file << ": " << f.error << "\n";
+        code = ExitFailure;
+    }
+    if (code != ExitOk && !dryRun && !plan.people.empty() && !damaged)
+        std::cerr << "orlinda-cli: nothing was imported\n";
+
+    Json summary = SummaryJson(plan, dryRun, false);
+    if (apply) {
+        CreateFolderWithParents(FolderOfPath(p.Files().UsersFile));
+        const bool written = ApplyVCardImport(plan, p);
+        summary["written"] = written;
+        if (!written) {
+            std::cerr << "orlinda-cli: cannot write " << p.Files().UsersFile << "\n";
+            code = ExitFailure;
+        }
+    }
+    WriteOut(summary.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    return code;
+}
+
+const CommandRegistrar registrar({"import-vcard", "add people from vCard files", &Help, &Run});
+
+} // namespace
+
+} // namespace orlinda::cli
