@@ -353,8 +353,12 @@ private slots:
         auto sample = Sample();
         TReminder& r = *sample;
         WhenModal([](QWidget* w) {
+            // Never left hanging, whatever happens below.
+            QTimer::singleShot(10000, w, [w] { w->close(); });
             auto* text = w->findChild<QPlainTextEdit*>(QStringLiteral("memoText"));
             text->setPlainText(QStringLiteral("Купить хлеб"));
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
             QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
         });
         QCOMPARE(TdlgEditReminder::Execute(nullptr, nullptr, r, false), 1);
