@@ -12,6 +12,8 @@
 #include "model/SoundList.h"
 #include "ui/AlphaDialog.h"
 #include "ui/ImageLists.h"
+#include "ui/MainWindow.h"
+#include "ui/ProgramWiring.h"
 #include "ui/editors/DlgEditReminder.h"
 #include "ui/editors/SoundSettingsBox.h"
 
@@ -372,6 +374,42 @@ private slots:
         });
         QCOMPARE(TdlgEditReminder::Execute(nullptr, nullptr, r, false), 0);
         QCOMPARE(r.FText, before);
+    }
+
+    void theProgramAddsAndEditsRemindersInTheEditor()
+    {
+        dialog_.reset();
+        TfrmMain::TOptions o;
+        o.files = TProjectFiles::FromAppPaths();
+        o.hooks.editReminder = ProgramHooks().editReminder;
+        o.trayIcon = false;
+        auto window = std::make_unique<TfrmMain>(std::move(o));
+        bool openWhileEditing = false;
+        TProject* project = &window->Project();
+        WhenModal([&openWhileEditing, project](QWidget* w) {
+            QVERIFY(qobject_cast<TdlgEditReminder*>(w));
+            openWhileEditing = project->DialogOpen();
+            w->findChild<QPlainTextEdit*>(QStringLiteral("memoText"))->setPlainText(QStringLiteral("Полить цветы"));
+            w->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        window->AddReminder();
+        QVERIFY(openWhileEditing);
+        QVERIFY(!project->DialogOpen());
+        QCOMPARE(project->Reminders().Count(), 1);
+        TReminder* added = project->Reminders().Get(0);
+        QCOMPARE(added->FText, std::u16string(u"Полить цветы"));
+
+        WhenModal([](QWidget* w) {
+            w->findChild<QComboBox*>(QStringLiteral("cbKind"))->setCurrentIndex(ReminderDaily);
+            w->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        window->EditReminder(added);
+        QCOMPARE(project->Reminders().Get(0)->FKind, int(ReminderDaily));
+        // The change reached reminders.dat.
+        TReminderList saved;
+        saved.LoadFromFile(AppPaths().RemindersFile);
+        QCOMPARE(saved.Count(), 1);
+        QCOMPARE(saved.Get(0)->FKind, int(ReminderDaily));
     }
 
     void everyInputCarriesItsCaption()
