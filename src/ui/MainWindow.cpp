@@ -30,6 +30,7 @@
 #include "ui/Skins.h"
 #include "ui/widgets/TextBoxMenu.h"
 #include "ui/TrayIcon.h"
+#include "ui/prefs/PreferencePages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -63,11 +64,6 @@ const QString Holidays = QStringLiteral("Ближайшие праздники")
 const QString Settings = QStringLiteral("Настройки программы");
 const QString Feedback = QStringLiteral("Связь с разработчиками...");
 const QString Help = QStringLiteral("Справка");
-const QString PrefGeneral = QStringLiteral("Общие настройки");
-const QString PrefSound = QStringLiteral("Звуковое сопровождение");
-const QString PrefMail = QStringLiteral("Поздравление по E-mail");
-const QString PrefSocial = QStringLiteral("Вконтакте и Одноклассники");
-const QString PrefUpdates = QStringLiteral("Проверка обновлений");
 const QString Ok = QStringLiteral("OK");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
@@ -352,14 +348,11 @@ QWidget* TfrmMain::MakeSettingsSection(QWidget* parent)
     QVBoxLayout* l = nullptr;
     QWidget* w = NewSection(parent, &l);
     TImageList& main = TImageLists::Instance().Main;
-    const std::pair<QString, int> entries[] = {{text::PrefGeneral, img::SettingsGeneral},
-                                               {text::PrefSound, img::SettingsSound},
-                                               {text::PrefMail, img::SettingsMail},
-                                               {text::PrefSocial, img::Social},
-                                               {text::PrefUpdates, img::Updates}};
+    // The buttons come from the table of preference pages, in its order.
     std::vector<QPushButton*> buttons;
-    for (int i = 0; i < PrefCount; ++i) {
-        auto* a = new QAction(main.Icon(entries[i].second), entries[i].first, w);
+    for (const TPreferencePageInfo& info : PreferencePageTable()) {
+        const int i = info.id;
+        auto* a = new QAction(main.Icon(info.image), info.button, w);
         connect(a, &QAction::triggered, this, [this, i] { ShowPreferencePage(i); });
         QPushButton* b = SectionButton(w, a);
         buttons.push_back(b);

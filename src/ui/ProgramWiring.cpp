@@ -13,6 +13,8 @@
 #include "submission/worker/WorkerThread.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
+#include "ui/editors/DlgEditReminder.h"
+#include "ui/prefs/PreferencePages.h"
 
 namespace orlinda {
 
@@ -28,7 +30,11 @@ TMainWindowHooks ProgramHooks()
 {
     TMainWindowHooks hooks;
     hooks.editIdentity = &QuickEditIdentity;
-    hooks.editReminder = &QuickEditReminder;
+    // The reminder editor (the main window marks the dialog open around it).
+    hooks.editReminder = [](QWidget* parent, TReminder& reminder, bool adding) {
+        return TdlgEditReminder::Execute(parent, nullptr, reminder, adding) == 1;
+    };
+    hooks.reloadSkinList = &ReloadSkinLists;
     hooks.checkForUpdates = [] {
         if (TAutoUpdater* updater = ProgramUpdater())
             updater->Check();
@@ -63,6 +69,12 @@ void ConnectProgramEvents(TfrmMain& window)
         };
         updater->OnError = [w, updater] { w->UpdaterError(updater->ResultMessage()); };
     }
+    // The preference pages, which hand proxy changes to the project's workers.
+    window.Hooks().preferencePage = [w](int page, QWidget* parent) -> QWidget* {
+        TPrefContext context;
+        context.applyProxy = [w] { w->Project().ApplyProxySettings(); };
+        return MakePreferencePage(page, parent, context);
+    };
     if (TFeedbackThread* feedback = FeedbackThreadOf(window.Project())) {
         feedback->SetOnSendStarted([w](TFeedbackThread&) { w->FeedbackStarted(); });
         feedback->SetOnAllSent([w](TFeedbackThread&) { w->FeedbackSent(); });

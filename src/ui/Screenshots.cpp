@@ -8,12 +8,14 @@
 #include "ui/widgets/FrameBar.h"
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
+#include "ui/editors/DlgEditReminder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cmath>
@@ -122,6 +124,40 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                                          QStringLiteral("Да|Нет"));
                           QTimer::singleShot(700, &dialog, [&dialog, file] {
                               Save(&dialog, file("dialog-confirm.png"));
+                              dialog.done(0);
+                          });
+                          dialog.exec();
+                      }});
+    // The preference pages, then the reminder editor on both its pages.
+    const std::pair<int, const char*> prefPages[] = {{PrefMail, "prefs-mail.png"},
+                                                     {PrefGeneral, "prefs-general.png"},
+                                                     {PrefUpdates, "prefs-updates.png"},
+                                                     {PrefSound, "prefs-sound.png"},
+                                                     {PrefSocial, "prefs-social.png"}};
+    for (const auto& [pref, name] : prefPages) {
+        steps->push_back({100, [window, pref = pref] {
+                              if (window)
+                                  window->ShowPreferencePage(pref);
+                          }});
+        steps->push_back({500, [window, file, name = name] { if (window) Save(window, file(name)); }});
+    }
+    steps->push_back({100, [window, file] {
+                          if (!window)
+                              return;
+                          TReminder reminder;
+                          TReminderList& list = window->Project().Reminders();
+                          if (list.Count() > 0)
+                              reminder.Assign(list.Get(0));
+                          TdlgEditReminder dialog(window);
+                          dialog.Load(reminder, list.Count() == 0);
+                          auto* tabs = dialog.findChild<QTabWidget*>(QStringLiteral("pcPages"));
+                          QTimer::singleShot(700, &dialog, [&dialog, tabs, file] {
+                              Save(&dialog, file("reminder-editor.png"));
+                              if (tabs)
+                                  tabs->setCurrentIndex(1);
+                          });
+                          QTimer::singleShot(1200, &dialog, [&dialog, file] {
+                              Save(&dialog, file("reminder-editor-sound.png"));
                               dialog.done(0);
                           });
                           dialog.exec();

@@ -11,7 +11,9 @@ class TfrmMain;
 
 // Starts the sequence; the files are main-people.png, main-reminders.png,
 // main-holidays.png, main-help.png, notification-reminder.png, notification-holiday.png
-// and dialog-confirm.png.
+// and dialog-confirm.png; then the preference pages prefs-mail.png, prefs-general.png,
+// prefs-updates.png, prefs-sound.png, prefs-social.png and the reminder editor's two pages
+// reminder-editor.png and reminder-editor-sound.png.
 void StartScreenshots(TfrmMain& window, const QString& folder);
 
 } // namespace orlinda

@@ -1,0 +1,74 @@
+#pragma once
+// The reminder editor: the text, on/off, the kind with its date, time and weekdays, the
+// "Приблизительно" menu of quick times, and on its second page the reminder's sound.
+// It works on a copy of the record: Load fills the controls, Store writes them back.
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimeEdit;
+
+namespace orlinda {
+
+class TProject;
+class TReminder;
+class TSoundSettingsBox;
+
+class TdlgEditReminder : public QDialog {
+    Q_OBJECT
+public:
+    explicit TdlgEditReminder(QWidget* parent = nullptr);
+    ~TdlgEditReminder() override;
+
+    // Runs the editor on the record: 1 when the user pressed OK (the record then holds the
+    // result), 0 when cancelled, -1 when the dialog could not be made. While it is open the
+    // project (when given) knows that a dialog is open.
+    static int Execute(QWidget* parent, TProject* project, TReminder& reminder, bool adding);
+
+    // Fills the controls; adding starts from an empty text, now and the default sound.
+    void Load(const TReminder& reminder, bool adding);
+    void Store(TReminder& reminder) const;
+
+    // Shows the date, time and weekday controls the kind uses.
+    void ApplyKind(int kind);
+    // The "Приблизительно" menu.
+    QMenu* QuickTimeMenu() const { return quickMenu_; }
+    TSoundSettingsBox* SoundBox() const { return soundBox_; }
+
+    void accept() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void SwitchOn();
+    void SoundEdited();
+    void SetMoment(double moment);
+    void BuildQuickTimeMenu();
+
+    QLabel* icon_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QPlainTextEdit* text_ = nullptr;
+    QCheckBox* enabled_ = nullptr;
+    QComboBox* kind_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QTimeEdit* time_ = nullptr;
+    QPushButton* approx_ = nullptr;
+    QMenu* quickMenu_ = nullptr;
+    std::array<QCheckBox*, 7> days_{};
+    TSoundSettingsBox* soundBox_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    bool loading_ = false;
+};
+
+} // namespace orlinda

@@ -1,0 +1,201 @@
+#include "ui/prefs/PrefGeneralPage.h"
+
+#include "core/Scramble.h"
+#include "model/Autostart.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
+#include "ui/MainWindowHooks.h"
+#include "ui/Skins.h"
+#include "ui/editors/EditorSupport.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <vector>
+
+namespace orlinda {
+
+namespace {
+
+namespace text {
+const QString Connection = QStringLiteral("Подключение к интернету:");
+const QString ConnectionHint =
+    QStringLiteral("Укажите какие параметры должна использовать программа для подключения к интернету");
+const QString Direct = QStringLiteral("Прямое подключение");
+const QString Proxy = QStringLiteral("Подключение через прокси-сервер");
+const QString Host = QStringLiteral("Хост:");
+const QString Port = QStringLiteral("Порт:");
+const QString User = QStringLiteral("Логин:");
+const QString Password = QStringLiteral("Пароль:");
+const QString Look = QStringLiteral("Внешний вид и поведение программы:");
+const QString Skin = QStringLiteral("Тема оформления:");
+const QString CloseToTray = QStringLiteral("Минимизировать окно при закрытии программы");
+const QString Autostart = QStringLiteral("Запускать программу на старте системы");
+const QString Minimize = QStringLiteral("Минимизировать программу при запуске");
+} // namespace text
+
+std::vector<TPrefGeneralPage*>& LivePages()
+{
+    static std::vector<TPrefGeneralPage*> pages;
+    return pages;
+}
+
+std::string Unscrambled(const std::string& value)
+{
+    try {
+        return Unscramble(value, kPasswordKey);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
+    : TPrefPage(PrefGeneral, context, parent)
+{
+    setObjectName(QStringLiteral("tsGeneral"));
+    AddHeading(text::Connection);
+    AddText(text::ConnectionHint);
+    direct_ = new QRadioButton(text::Direct, this);
+    direct_->setObjectName(QStringLiteral("rbDirect"));
+    proxy_ = new QRadioButton(text::Proxy, this);
+    proxy_->setObjectName(QStringLiteral("rbProxy"));
+    auto* group = new QButtonGroup(this);
+    group->addButton(direct_);
+    group->addButton(proxy_);
+    direct_->setChecked(true);
+    Column()->addWidget(direct_);
+    Column()->addWidget(proxy_);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(24, 0, 0, 0);
+    host_ = AddField(grid, 0, text::Host, "edProxyHost", 256);
+    port_ = AddField(grid, 1, text::Port, "edProxyPort", 5);
+    user_ = AddField(grid, 2, text::User, "edProxyUser", 64);
+    password_ = AddField(grid, 3, text::Password, "edProxyPass", 64, true);
+    grid->setColumnStretch(1, 1);
+    Column()->addLayout(grid);
+
+    Column()->addSpacing(12);
+    AddHeading(text::Look);
+    auto* skinRow = new QHBoxLayout;
+    auto* skinCaption = new QLabel(text::Skin, this);
+    skin_ = new QComboBox(this);
+    skin_->setObjectName(QStringLiteral("cbSkin"));
+    skin_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    editors::NameBy(skinCaption, skin_);
+    skinRow->addWidget(skinCaption);
+    skinRow->addWidget(skin_);
+    skinRow->addStretch(1);
+    Column()->addLayout(skinRow);
+    closeToTray_ = AddCheck(text::CloseToTray, "chkCloseToTray");
+    autostart_ = AddCheck(text::Autostart, "chkAutostart");
+    minimize_ = AddCheck(text::Minimize, "chkMinimizeOnStartup");
+    Column()->addStretch(1);
+
+    Fill();
+    LivePages().push_back(this);
+
+    connect(direct_, &QRadioButton::toggled, this, [this] { ConnectionChosen(); });
+    for (QLineEdit* e : {host_, port_, user_, password_})
+        connect(e, &QLineEdit::textChanged, this, [this] { ProxyEdited(); });
+    connect(skin_, &QComboBox::activated, this, [this](int i) { SkinChosen(i); });
+    // A skin chosen elsewhere shows here too.
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this](const QString& name) {
+        const QSignalBlocker block(skin_);
+        skin_->setCurrentIndex(skin_->findText(name));
+    });
+    connect(closeToTray_, &QCheckBox::toggled, this, [this](bool on) {
+        if (Filling())
+            return;
+        Settings().SetBool(SettingsKey::CloseToTray, on);
+        SaveSettings();
+    });
+    connect(minimize_, &QCheckBox::toggled, this, [this](bool on) {
+        if (Filling())
+            return;
+        Settings().SetBool(SettingsKey::MinimizeOnStartup, on);
+        SaveSettings();
+    });
+    connect(autostart_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!Filling())
+            SetAutostart(on);
+    });
+}
+
+TPrefGeneralPage::~TPrefGeneralPage()
+{
+    auto& pages = LivePages();
+    pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+}
+
+void TPrefGeneralPage::DoFill()
+{
+    const TOptionsList& s = Settings();
+    autostart_->setChecked(IsAutostart());
+    minimize_->setChecked(s.GetBool(SettingsKey::MinimizeOnStartup));
+    closeToTray_->setChecked(s.GetBool(SettingsKey::CloseToTray));
+    (s.GetBool(SettingsKey::UseProxy) ? proxy_ : direct_)->setChecked(true);
+    host_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
+    port_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
+    user_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
+    password_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::ProxyPass))));
+    ReloadSkinList();
+}
+
+void TPrefGeneralPage::ReloadSkinList()
+{
+    const QSignalBlocker block(skin_);
+    TSkinManager& skins = TSkinManager::Instance();
+    skin_->clear();
+    skin_->addItems(skins.Names());
+    skin_->setCurrentIndex(skin_->findText(skins.CurrentName()));
+}
+
+void TPrefGeneralPage::ReloadAllSkinLists()
+{
+    for (TPrefGeneralPage* page : LivePages())
+        page->ReloadSkinList();
+}
+
+void TPrefGeneralPage::ConnectionChosen()
+{
+    if (Filling())
+        return;
+    Settings().SetBool(SettingsKey::UseProxy, proxy_->isChecked());
+    if (context_.applyProxy)
+        context_.applyProxy();
+    SaveSettings();
+}
+
+void TPrefGeneralPage::ProxyEdited()
+{
+    if (Filling())
+        return;
+    TOptionsList& s = Settings();
+    s.SetValue(SettingsKey::ProxyHost, editors::ToCp1251(host_->text()));
+    s.SetValue(SettingsKey::ProxyPort, editors::ToCp1251(port_->text()));
+    s.SetValue(SettingsKey::ProxyUser, editors::ToCp1251(user_->text()));
+    s.SetValue(SettingsKey::ProxyPass, Scramble(editors::ToCp1251(password_->text()), kPasswordKey));
+    if (context_.applyProxy)
+        context_.applyProxy();
+    SaveSettings();
+}
+
+void TPrefGeneralPage::SkinChosen(int index)
+{
+    if (Filling() || index < 0)
+        return;
+    const QString applied = TSkinManager::Instance().Apply(skin_->itemText(index));
+    Settings().SetValue(SettingsKey::Skin, editors::ToCp1251(applied));
+    SaveSettings();
+}
+
+} // namespace orlinda

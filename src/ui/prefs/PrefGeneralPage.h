@@ -1,0 +1,44 @@
+#pragma once
+// "Общие настройки": the internet connection (direct or through a proxy), the skin, and
+// the start and close behaviour. Filled once, when it is made.
+#include "ui/prefs/PrefPage.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace orlinda {
+
+class TPrefGeneralPage : public TPrefPage {
+    Q_OBJECT
+public:
+    TPrefGeneralPage(const TPrefContext& context, QWidget* parent);
+    ~TPrefGeneralPage() override;
+
+    // Refills the skin list, keeping the skin in use chosen.
+    void ReloadSkinList();
+    // The same for every general page there is.
+    static void ReloadAllSkinLists();
+
+protected:
+    void DoFill() override;
+
+private:
+    void ConnectionChosen();
+    void ProxyEdited();
+    void SkinChosen(int index);
+
+    QRadioButton* direct_ = nullptr;
+    QRadioButton* proxy_ = nullptr;
+    QLineEdit* host_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    QLineEdit* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QComboBox* skin_ = nullptr;
+    QCheckBox* closeToTray_ = nullptr;
+    QCheckBox* autostart_ = nullptr;
+    QCheckBox* minimize_ = nullptr;
+};
+
+} // namespace orlinda

@@ -1,0 +1,153 @@
+#include "ui/prefs/PrefMailPage.h"
+
+#include "model/Paths.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
+#include "ui/MainWindowHooks.h"
+#include "ui/editors/EditorSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orlinda {
+
+namespace {
+
+namespace text {
+const QString Server = QStringLiteral("Почтовый сервер:");
+const QString ServerHint = QStringLiteral(
+    "Выберите в выпадающем списке, какой почтовый сервер Вы хотите использовать для отправки поздравлений");
+const QString Manual = QStringLiteral("Другой (выбор всех параметров вручную)");
+const QString Host = QStringLiteral("Сервер:");
+const QString Port = QStringLiteral("Порт:");
+const QString User = QStringLiteral("Пользователь:");
+const QString Password = QStringLiteral("Пароль:");
+const QString Extra = QStringLiteral("Дополнительные параметры:");
+const QString Ssl = QStringLiteral("Безопасное соединение");
+const QString Sender = QStringLiteral("Обратный E-Mail:");
+const QString SenderHint = QStringLiteral("Укажите в этом поле Ваш E-Mail адрес, чтобы поздравляемый человек мог "
+                                          "ответить на Ваше письмо.");
+} // namespace text
+
+} // namespace
+
+TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPrefPage(PrefMail, context, parent)
+{
+    setObjectName(QStringLiteral("tsMail"));
+    QLabel* caption = AddHeading(text::Server);
+    preset_ = new QComboBox(this);
+    preset_->setObjectName(QStringLiteral("cbSmtpProfile"));
+    editors::NameBy(caption, preset_);
+    preset_->setAccessibleDescription(text::ServerHint);
+    Column()->addWidget(preset_);
+    AddText(text::ServerHint);
+    auto* grid = new QGridLayout;
+    host_ = AddField(grid, 0, text::Host, "edSmtpHost", 256);
+    port_ = AddField(grid, 1, text::Port, "edSmtpPort", 5);
+    user_ = AddField(grid, 2, text::User, "edSmtpUser", 64);
+    password_ = AddField(grid, 3, text::Password, "edSmtpPass", 64, true);
+    grid->setColumnStretch(1, 1);
+    Column()->addLayout(grid);
+    AddHeading(text::Extra);
+    ssl_ = AddCheck(text::Ssl, "chkSmtpSSL");
+    Column()->addSpacing(8);
+    auto* senderGrid = new QGridLayout;
+    sender_ = AddField(senderGrid, 0, text::Sender, "edSender", 256);
+    senderGrid->setColumnStretch(1, 1);
+    Column()->addLayout(senderGrid);
+    sender_->setAccessibleDescription(text::SenderHint);
+    AddText(text::SenderHint);
+    Column()->addSpacing(8);
+    AddText(PrivacyNote());
+    Column()->addStretch(1);
+    SetFillOnShow(true);
+
+    connect(preset_, &QComboBox::activated, this, [this](int i) { PresetChosen(i); });
+    for (QLineEdit* e : {host_, port_, user_, password_})
+        connect(e, &QLineEdit::textChanged, this, [this] { ServerEdited(); });
+    connect(ssl_, &QCheckBox::clicked, this, [this] { SslClicked(); });
+    connect(sender_, &QLineEdit::textChanged, this, [this] {
+        if (Filling())
+            return;
+        Settings().SetValue(SettingsKey::Sender, editors::ToCp1251(sender_->text()));
+        SaveSettings();
+    });
+}
+
+void TPrefMailPage::DoFill()
+{
+    presets_.Load(AppPaths().SmtpFile);
+    ApplyPreset(Settings().GetValue(SettingsKey::SMTPProf));
+}
+
+void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& value, bool fixed)
+{
+    box->setText(editors::FromCp1251(value));
+    box->setEnabled(!fixed);
+    if (caption)
+        caption->setEnabled(!fixed);
+}
+
+void TPrefMailPage::ApplyPreset(const std::string& name)
+{
+    // The boxes are set, not edited: the handlers stay quiet.
+    const QSignalBlocker b1(host_), b2(port_), b3(user_), b4(password_), b5(ssl_), b6(sender_), b7(preset_);
+    TOptionsList& s = Settings();
+    const TSmtpFields f = presets_.Apply(name, s);
+    preset_->clear();
+    for (const std::string& preset : presets_.Names())
+        preset_->addItem(editors::FromCp1251(preset));
+    preset_->addItem(text::Manual);
+    preset_->setCurrentIndex(f.selected);
+    auto labelFor = [this](QLineEdit* box) -> QLabel* {
+        for (QLabel* l : findChildren<QLabel*>())
+            if (l->buddy() == box)
+                return l;
+        return nullptr;
+    };
+    Show(host_, labelFor(host_), f.host, f.hostFixed);
+    Show(port_, labelFor(port_), f.port, f.portFixed);
+    Show(user_, labelFor(user_), f.user, f.userFixed);
+    Show(password_, labelFor(password_), f.password, f.passwordFixed);
+    ssl_->setChecked(f.ssl);
+    ssl_->setEnabled(!f.sslFixed);
+    sender_->setText(editors::FromCp1251(s.GetValue(SettingsKey::Sender)));
+}
+
+void TPrefMailPage::PresetChosen(int index)
+{
+    if (Filling())
+        return;
+    const std::vector<std::string> names = presets_.Names();
+    ApplyPreset(index >= 0 && index < static_cast<int>(names.size()) ? names[static_cast<size_t>(index)] : "");
+    // The user's choice sticks at once.
+    SaveSettings();
+}
+
+void TPrefMailPage::ServerEdited()
+{
+    if (Filling())
+        return;
+    TSmtpFields f;
+    f.host = editors::ToCp1251(host_->text());
+    f.port = editors::ToCp1251(port_->text());
+    f.user = editors::ToCp1251(user_->text());
+    f.password = editors::ToCp1251(password_->text());
+    f.ssl = ssl_->isChecked();
+    StoreSmtpFields(Settings(), f);
+    SaveSettings();
+}
+
+void TPrefMailPage::SslClicked()
+{
+    if (Filling())
+        return;
+    Settings().SetBool(SettingsKey::SMTPSSL, ssl_->isChecked());
+    SaveSettings();
+}
+
+} // namespace orlinda

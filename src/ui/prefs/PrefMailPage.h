@@ -1,0 +1,44 @@
+#pragma once
+// "Отправка писем": the SMTP server, chosen from the presets of smtp.dat or typed by hand,
+// and the sender's address. Refilled every time it is shown.
+#include "model/SmtpPresets.h"
+#include "ui/prefs/PrefPage.h"
+
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+namespace orlinda {
+
+class TPrefMailPage : public TPrefPage {
+    Q_OBJECT
+public:
+    TPrefMailPage(const TPrefContext& context, QWidget* parent);
+
+    // Applies the preset of that name (empty or unknown: the manual entry) to the boxes and
+    // the settings, without saving.
+    void ApplyPreset(const std::string& name);
+
+protected:
+    void DoFill() override;
+
+private:
+    void PresetChosen(int index);
+    void ServerEdited();
+    void SslClicked();
+    void Show(QLineEdit* box, QLabel* caption, const std::string& value, bool fixed);
+
+    TSmtpPresets presets_;
+    QComboBox* preset_ = nullptr;
+    QLineEdit* host_ = nullptr;
+    QLineEdit* port_ = nullptr;
+    QLineEdit* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QCheckBox* ssl_ = nullptr;
+    QLineEdit* sender_ = nullptr;
+};
+
+} // namespace orlinda

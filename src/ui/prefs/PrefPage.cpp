@@ -1,0 +1,87 @@
+#include "ui/prefs/PrefPage.h"
+
+#include "ui/editors/EditorSupport.h"
+#include "ui/prefs/PreferencePages.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orlinda {
+
+TPrefPage::TPrefPage(int pageId, const TPrefContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), pageId_(pageId)
+{
+    const TPreferencePageInfo* info = FindPreferencePage(pageId);
+    const QString caption = info ? info->caption : QString();
+    setWindowTitle(caption);
+    setAccessibleName(caption);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(16, 12, 16, 12);
+}
+
+void TPrefPage::Fill()
+{
+    const bool was = filling_;
+    filling_ = true;
+    DoFill();
+    filling_ = was;
+}
+
+void TPrefPage::showEvent(QShowEvent* event)
+{
+    if (fillOnShow_)
+        Fill();
+    QWidget::showEvent(event);
+}
+
+QString TPrefPage::PrivacyNote()
+{
+    return QStringLiteral("* Программа никогда НЕ будет отсылать эти данные, равно как и любые другие личные данные, "
+                          "кому бы то ни было, включая разработчиков");
+}
+
+QLabel* TPrefPage::AddHeading(const QString& caption)
+{
+    auto* l = new QLabel(caption, this);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    column_->addWidget(l);
+    return l;
+}
+
+QLabel* TPrefPage::AddText(const QString& caption)
+{
+    auto* l = new QLabel(caption, this);
+    l->setWordWrap(true);
+    column_->addWidget(l);
+    return l;
+}
+
+QLineEdit* TPrefPage::AddField(QGridLayout* grid, int row, const QString& caption, const char* objectName,
+                               int maxLength, bool password)
+{
+    auto* label = new QLabel(caption, this);
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    edit->setMaxLength(maxLength);
+    if (password)
+        edit->setEchoMode(QLineEdit::Password);
+    editors::NameBy(label, edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+QCheckBox* TPrefPage::AddCheck(const QString& caption, const char* objectName)
+{
+    auto* c = new QCheckBox(caption, this);
+    c->setObjectName(QString::fromLatin1(objectName));
+    column_->addWidget(c);
+    return c;
+}
+
+} // namespace orlinda

@@ -1,0 +1,62 @@
+#pragma once
+// The base of the preference pages. There is no OK or Apply: each control writes its
+// setting as soon as the user changes it, and the settings file is saved. Filling a page
+// from the settings writes nothing.
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace orlinda {
+
+// What the pages need from the rest of the program.
+struct TPrefContext {
+    // Hands the proxy settings to the network workers.
+    std::function<void()> applyProxy;
+};
+
+class TPrefPage : public QWidget {
+    Q_OBJECT
+public:
+    // pageId: the TPreferencePage number; the caption comes from the table of pages.
+    TPrefPage(int pageId, const TPrefContext& context, QWidget* parent);
+    int PageId() const { return pageId_; }
+
+    // Sets the controls from the settings, writing nothing.
+    void Fill();
+    // The page refills itself each time it is shown.
+    bool FillsOnShow() const { return fillOnShow_; }
+
+protected:
+    virtual void DoFill() = 0;
+    void showEvent(QShowEvent* event) override;
+    void SetFillOnShow(bool on) { fillOnShow_ = on; }
+    // True while the page is being filled: the change handlers then do nothing.
+    bool Filling() const { return filling_; }
+
+    // Building blocks: a bold heading, a wrapped text, a captioned line edit in a grid.
+    QLabel* AddHeading(const QString& caption);
+    QLabel* AddText(const QString& caption);
+    QLineEdit* AddField(QGridLayout* grid, int row, const QString& caption, const char* objectName, int maxLength,
+                        bool password = false);
+    QCheckBox* AddCheck(const QString& caption, const char* objectName);
+    // The note of the pages that keep passwords.
+    static QString PrivacyNote();
+    QVBoxLayout* Column() const { return column_; }
+
+    TPrefContext context_;
+
+private:
+    int pageId_;
+    QVBoxLayout* column_ = nullptr;
+    bool filling_ = false;
+    bool fillOnShow_ = false;
+};
+
+} // namespace orlinda

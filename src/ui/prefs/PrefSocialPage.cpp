@@ -1,0 +1,126 @@
+#include "ui/prefs/PrefSocialPage.h"
+
+#include "core/Scramble.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
+#include "ui/lists/ImageIndex.h"
+#include "ui/ImageLists.h"
+#include "ui/MainWindowHooks.h"
+#include "ui/editors/EditorSupport.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace orlinda {
+
+namespace {
+
+namespace text {
+const QString SignIn = QStringLiteral("Авторизация:");
+const QString SignInText = QStringLiteral(
+    "Для отправки поздравлений Вконтакте и в Одноклассниках, программе нужно заходить под Вашу учетную запись на "
+    "соответствующем сайте. Вы можете либо указать параметры для авторизации здесь, либо один раз авторизоваться "
+    "самостоятельно в собственном окне браузера OrlindaContact (оно видно, когда отмечена опция \"Наблюдать за "
+    "отправкой поздравлений\"): это окно сохраняет cookies, и вход запоминается.");
+const QString Vkontakte = QStringLiteral("Вконтакте");
+const QString Odnoklassniki = QStringLiteral("Одноклассники");
+const QString Email = QStringLiteral("E-mail:");
+const QString Login = QStringLiteral("Логин:");
+const QString Password = QStringLiteral("Пароль:");
+const QString Interactive = QStringLiteral("Наблюдать за отправкой поздравлений");
+const QString InteractiveText = QStringLiteral(
+    "При отправке поздравлений программа имитирует действия человека: загружает Internet Explorer, нажимает на "
+    "нужные ссылки, вводит текст поздравления и т.д. Отметьте эту опцию, если хотите чтобы окно Internet Explorer в "
+    "котором происходят эти действия было видимым.");
+} // namespace text
+
+std::string Unscrambled(const std::string& value)
+{
+    try {
+        return Unscramble(value, kPasswordKey);
+    } catch (...) {
+        return {};
+    }
+}
+
+QLabel* Logo(int image, const QString& name, QWidget* parent)
+{
+    auto* l = new QLabel(parent);
+    if (TImageLists::Instance().Loaded())
+        l->setPixmap(TImageLists::Instance().Main.Pixmap(image));
+    l->setToolTip(name);
+    l->setAccessibleName(name);
+    return l;
+}
+
+} // namespace
+
+TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
+    : TPrefPage(PrefSocial, context, parent)
+{
+    setObjectName(QStringLiteral("tsSocial"));
+    AddHeading(text::SignIn);
+    AddText(text::SignInText);
+    auto* grid = new QGridLayout;
+    grid->addWidget(Logo(img::VkMessage, text::Vkontakte, this), 0, 0, 2, 1, Qt::AlignTop);
+    auto* vkGrid = new QGridLayout;
+    vkEmail_ = AddField(vkGrid, 0, text::Email, "edVkontakteEmail", 64);
+    vkPassword_ = AddField(vkGrid, 1, text::Password, "edVkontaktePassword", 64, true);
+    vkEmail_->setAccessibleDescription(text::Vkontakte);
+    vkPassword_->setAccessibleDescription(text::Vkontakte);
+    grid->addLayout(vkGrid, 0, 1, 2, 1);
+    grid->addWidget(Logo(img::OkMessage, text::Odnoklassniki, this), 2, 0, 2, 1, Qt::AlignTop);
+    auto* okGrid = new QGridLayout;
+    okLogin_ = AddField(okGrid, 0, text::Login, "edOdnoklassnikiLogin", 64);
+    okPassword_ = AddField(okGrid, 1, text::Password, "edOdnoklassnikiPassword", 64, true);
+    okLogin_->setAccessibleDescription(text::Odnoklassniki);
+    okPassword_->setAccessibleDescription(text::Odnoklassniki);
+    grid->addLayout(okGrid, 2, 1, 2, 1);
+    grid->setColumnStretch(1, 1);
+    Column()->addLayout(grid);
+    Column()->addSpacing(8);
+    interactive_ = AddCheck(text::Interactive, "chkInteractive");
+    interactive_->setAccessibleDescription(text::InteractiveText);
+    AddText(text::InteractiveText);
+    Column()->addSpacing(8);
+    AddText(PrivacyNote());
+    Column()->addStretch(1);
+    SetFillOnShow(true);
+
+    for (QLineEdit* e : {vkEmail_, vkPassword_, okLogin_, okPassword_})
+        connect(e, &QLineEdit::textChanged, this, [this] { AccountsEdited(); });
+    connect(interactive_, &QCheckBox::toggled, this, [this](bool on) {
+        if (Filling())
+            return;
+        Settings().SetBool(SettingsKey::Interactive, on);
+        SaveSettings();
+    });
+}
+
+void TPrefSocialPage::DoFill()
+{
+    const TOptionsList& s = Settings();
+    vkEmail_->setText(editors::FromCp1251(s.GetValue(SettingsKey::VkontakteEmail)));
+    vkPassword_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::VkontaktePassword))));
+    okLogin_->setText(editors::FromCp1251(s.GetValue(SettingsKey::OdnoklassnikiLogin)));
+    okPassword_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::OdnoklassnikiPassword))));
+    interactive_->setChecked(s.GetBool(SettingsKey::Interactive));
+}
+
+void TPrefSocialPage::AccountsEdited()
+{
+    if (Filling())
+        return;
+    TOptionsList& s = Settings();
+    s.SetValue(SettingsKey::VkontakteEmail, editors::ToCp1251(vkEmail_->text()));
+    s.SetValue(SettingsKey::VkontaktePassword, Scramble(editors::ToCp1251(vkPassword_->text()), kPasswordKey));
+    s.SetValue(SettingsKey::OdnoklassnikiLogin, editors::ToCp1251(okLogin_->text()));
+    s.SetValue(SettingsKey::OdnoklassnikiPassword, Scramble(editors::ToCp1251(okPassword_->text()), kPasswordKey));
+    SaveSettings();
+}
+
+} // namespace orlinda
