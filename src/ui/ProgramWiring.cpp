@@ -11,8 +11,21 @@
 #include "net/UpdateStartUp.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
+#include "core/Version.h"
+#include <QPointer>
+#include "greetings/GreetingThread.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
+#include "ui/dialogs/DlgAutoUpdate.h"
+#include "ui/dialogs/DlgChooseGreets.h"
+#include "ui/dialogs/DlgFeedback.h"
 
 namespace orlinda {
+
+namespace {
+// The index the updater asks about while its confirmation runs (the update dialog's).
+TMultiOptions* confirmingIndex = nullptr;
+} // namespace
 
 TProjectWorkers ProgramWorkers()
 {
@@ -34,6 +47,29 @@ TMainWindowHooks ProgramHooks()
         if (TAutoUpdater* updater = ProgramUpdater())
             updater->Abort();
     };
+    // --- the greeting chooser, the feedback and the update dialogs ---
+    hooks.chooseGreetings = [](QWidget* parent, THoliminder& binding) {
+        auto* window = qobject_cast<TfrmMain*>(parent);
+        if (!window)
+            return ChooserResult::Failed;
+        TdlgChooseGreets::TContext context;
+        context.project = &window->Project();
+        context.greeter = GreetingThreadOf(window->Project());
+        QPointer<TfrmMain> w(window);
+        context.openFeedback = [w] {
+            if (w)
+                w->OpenFeedback();
+        };
+        return TdlgChooseGreets::ChooseGreetings(parent, context, binding);
+    };
+    hooks.feedbackDialog = &TdlgFeedback::Execute;
+    hooks.updateDialog = [](QWidget* parent) {
+        if (!confirmingIndex)
+            return -1;
+        return TdlgAutoUpdate::ShowUpdateDialog(parent, *confirmingIndex, std::to_string(ORLINDA_BUILD_NUMBER),
+                                                Settings().GetBool(SettingsKey::UpdateOptional), "Russian");
+    };
+    // ---
     hooks.restartForUpdate = [] {
         const TAppPaths& paths = AppPaths();
         TAutoUpdater::RestartProgram(paths.ExecutablePath, "/autoupdate", paths.ProgramFolder);
@@ -47,6 +83,10 @@ void ConnectProgramEvents(TfrmMain& window)
     if (TAutoUpdater* updater = ProgramUpdater()) {
         updater->OnStart = [w, updater] { w->UpdaterStarted(updater->Mode() == TAutoUpdater::ModeInstall); };
         updater->OnConfirm = [w](TMultiOptions& index) {
+            confirmingIndex = &index;
+            struct Reset {
+                ~Reset() { confirmingIndex = nullptr; }
+            } reset;
             return w->DecideUpdate([&index](bool checked) {
                 for (int i = 0; i < index.Count(); ++i) {
                     TOptionsList* section = index.Get(i);
@@ -68,7 +108,8 @@ void ConnectProgramEvents(TfrmMain& window)
         });
         TMainWindowHooks& hooks = window.Hooks();
         hooks.sendFeedback = [feedback](const TFeedbackRequest& request) {
-            feedback->SendFeedback(request.message.toStdU16String(), request.senderName.toStdU16String(), true,
+            feedback->SendFeedback(request.message.toStdU16String(), request.senderName.toStdU16String(),
+                                   request.attachDebug,
                                    request.senderEmail.toStdU16String());
         };
         hooks.cancelFeedback = [feedback] { feedback->CancelFeedback(); };
