@@ -46,6 +46,8 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
 {
     setObjectName(QStringLiteral("dlgAutoUpdate"));
     setWindowTitle(text::Caption);
+    InitOrlindaResources();
+    TImageLists::Instance().Load();
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(500, 440);

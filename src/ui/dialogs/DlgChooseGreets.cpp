@@ -136,6 +136,8 @@ TdlgChooseGreets::TdlgChooseGreets(const TContext& context, THoliminder& binding
     setObjectName(QStringLiteral("dlgChooseGreets"));
     const QString title = QString::fromStdU16String(binding.FTitle);
     setWindowTitle(text::Caption.arg(title));
+    InitOrlindaResources();
+    TImageLists::Instance().Load();
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
@@ -263,6 +265,7 @@ QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
     vtUsers_->setMouseTracking(true);
     vtUsers_->setIconSize(QSize(16, 16));
     vtUsers_->header()->setStretchLastSection(true);
+    vtUsers_->header()->setMinimumSectionSize(16);
     vtUsers_->setColumnWidth(kColumnState, 19);
     vtUsers_->setColumnWidth(kColumnType, 19);
     vtUsers_->setColumnWidth(kColumnName, 156);
