@@ -82,19 +82,7 @@ void ConnectProgramEvents(TfrmMain& window)
     TfrmMain* w = &window;
     if (TAutoUpdater* updater = ProgramUpdater()) {
         updater->OnStart = [w, updater] { w->UpdaterStarted(updater->Mode() == TAutoUpdater::ModeInstall); };
-        updater->OnConfirm = [w](TMultiOptions& index) {
-            confirmingIndex = &index;
-            struct Reset {
-                ~Reset() { confirmingIndex = nullptr; }
-            } reset;
-            return w->DecideUpdate([&index](bool checked) {
-                for (int i = 0; i < index.Count(); ++i) {
-                    TOptionsList* section = index.Get(i);
-                    if (section && IsUpdateSection(*section) && SectionOptional(*section))
-                        section->SetBool("Checked", checked);
-                }
-            });
-        };
+        updater->OnConfirm = [w](TMultiOptions& index) { return ConfirmUpdate(*w, index); };
         updater->OnDone = [w, updater] {
             w->UpdaterFinished(updater->PhaseReached() == TAutoUpdater::PhaseRestartNeeded, updater->InstalledCount());
         };
@@ -114,6 +102,21 @@ void ConnectProgramEvents(TfrmMain& window)
         };
         hooks.cancelFeedback = [feedback] { feedback->CancelFeedback(); };
     }
+}
+
+bool ConfirmUpdate(TfrmMain& window, TMultiOptions& index)
+{
+    confirmingIndex = &index;
+    struct Reset {
+        ~Reset() { confirmingIndex = nullptr; }
+    } reset;
+    return window.DecideUpdate([&index](bool checked) {
+        for (int i = 0; i < index.Count(); ++i) {
+            TOptionsList* section = index.Get(i);
+            if (section && IsUpdateSection(*section) && SectionOptional(*section))
+                section->SetBool("Checked", checked);
+        }
+    });
 }
 
 bool StagedUpdateSucceeded()

@@ -8,6 +8,7 @@
 namespace orlinda {
 
 class TfrmMain;
+class TMultiOptions;
 
 // The project's workers: e-mail, feedback and greeting service from the greeting layer,
 // the updater's proxy from the networking layer.
@@ -19,6 +20,10 @@ TMainWindowHooks ProgramHooks();
 // Connects the updater's and the feedback sender's events to the window, and the
 // feedback hooks to the sender. Call once after the window exists.
 void ConnectProgramEvents(TfrmMain& window);
+
+// The updater's question about a downloaded index: decided by the settings, or by the
+// user in the update dialog when "On Update Action" is "Notify"; true goes on.
+bool ConfirmUpdate(TfrmMain& window, TMultiOptions& index);
 
 // The updater finished a staged update at this start and it went well.
 bool StagedUpdateSucceeded();

@@ -165,7 +165,9 @@ void TdlgAutoUpdate::ShowNotes(QTreeWidgetItem* item)
     if (section == shown_)
         return;
     shown_ = section;
-    htmlUpdates_->ShowHtml(QString::fromStdString(UpdateChangeNotes(*section, build_, language_)));
+    // Without ShowHtml's pass of pending events: this runs while the dialog is being shown.
+    htmlUpdates_->setHtml(QString::fromStdString(UpdateChangeNotes(*section, build_, language_)));
+    htmlUpdates_->verticalScrollBar()->setValue(0);
 }
 
 void TdlgAutoUpdate::ApplyChoices()
