@@ -26,6 +26,8 @@ struct TFeedbackRequest {
     bool keepSenderInfo = false;  // the user asked to keep name and address
     QString subject;
     QString message;
+    // "Прикрепить отладочную информацию": the tail of the log goes with the message.
+    bool attachDebug = true;
 };
 
 // The preference pages, in the order of the "Настройки программы" section.

@@ -2,10 +2,14 @@
 
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
+#include "core/Version.h"
 #include "greetings/FeedbackThread.h"
+#include "greetings/GreetingThread.h"
 #include "greetings/GreetingWorkers.h"
 #include "model/Paths.h"
 #include "model/Project.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
 #include "net/AutoUpdater.h"
 #include "net/ResultText.h"
 #include "net/UpdateIndex.h"
@@ -13,10 +17,20 @@
 #include "submission/worker/WorkerThread.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
+#include "ui/dialogs/DlgAutoUpdate.h"
+#include "ui/dialogs/DlgChooseGreets.h"
+#include "ui/dialogs/DlgFeedback.h"
 #include "ui/editors/DlgEditReminder.h"
 #include "ui/prefs/PreferencePages.h"
 
+#include <QPointer>
+
 namespace orlinda {
+
+namespace {
+// The index the updater asks about while its confirmation runs (the update dialog's).
+TMultiOptions* confirmingIndex = nullptr;
+} // namespace
 
 TProjectWorkers ProgramWorkers()
 {
@@ -43,6 +57,29 @@ TMainWindowHooks ProgramHooks()
         if (TAutoUpdater* updater = ProgramUpdater())
             updater->Abort();
     };
+    // --- the greeting chooser, the feedback and the update dialogs ---
+    hooks.chooseGreetings = [](QWidget* parent, THoliminder& binding) {
+        auto* window = qobject_cast<TfrmMain*>(parent);
+        if (!window)
+            return ChooserResult::Failed;
+        TdlgChooseGreets::TContext context;
+        context.project = &window->Project();
+        context.greeter = GreetingThreadOf(window->Project());
+        QPointer<TfrmMain> w(window);
+        context.openFeedback = [w] {
+            if (w)
+                w->OpenFeedback();
+        };
+        return TdlgChooseGreets::ChooseGreetings(parent, context, binding);
+    };
+    hooks.feedbackDialog = &TdlgFeedback::Execute;
+    hooks.updateDialog = [](QWidget* parent) {
+        if (!confirmingIndex)
+            return -1;
+        return TdlgAutoUpdate::ShowUpdateDialog(parent, *confirmingIndex, std::to_string(ORLINDA_BUILD_NUMBER),
+                                                Settings().GetBool(SettingsKey::UpdateOptional), "Russian");
+    };
+    // ---
     hooks.restartForUpdate = [] {
         const TAppPaths& paths = AppPaths();
         TAutoUpdater::RestartProgram(paths.ExecutablePath, "/autoupdate", paths.ProgramFolder);
@@ -55,15 +92,7 @@ void ConnectProgramEvents(TfrmMain& window)
     TfrmMain* w = &window;
     if (TAutoUpdater* updater = ProgramUpdater()) {
         updater->OnStart = [w, updater] { w->UpdaterStarted(updater->Mode() == TAutoUpdater::ModeInstall); };
-        updater->OnConfirm = [w](TMultiOptions& index) {
-            return w->DecideUpdate([&index](bool checked) {
-                for (int i = 0; i < index.Count(); ++i) {
-                    TOptionsList* section = index.Get(i);
-                    if (section && IsUpdateSection(*section) && SectionOptional(*section))
-                        section->SetBool("Checked", checked);
-                }
-            });
-        };
+        updater->OnConfirm = [w](TMultiOptions& index) { return ConfirmUpdate(*w, index); };
         updater->OnDone = [w, updater] {
             w->UpdaterFinished(updater->PhaseReached() == TAutoUpdater::PhaseRestartNeeded, updater->InstalledCount());
         };
@@ -83,7 +112,8 @@ void ConnectProgramEvents(TfrmMain& window)
         });
         TMainWindowHooks& hooks = window.Hooks();
         hooks.sendFeedback = [feedback](const TFeedbackRequest& request) {
-            feedback->SendFeedback(request.message.toStdU16String(), request.senderName.toStdU16String(), true,
+            feedback->SendFeedback(request.message.toStdU16String(), request.senderName.toStdU16String(),
+                                   request.attachDebug,
                                    request.senderEmail.toStdU16String());
         };
         hooks.cancelFeedback = [feedback] { feedback->CancelFeedback(); };
@@ -96,6 +126,21 @@ void DisconnectProgramEvents()
 {
     if (TAutoUpdater* updater = ProgramUpdater())
         updater->DetachEvents();
+}
+
+bool ConfirmUpdate(TfrmMain& window, TMultiOptions& index)
+{
+    confirmingIndex = &index;
+    struct Reset {
+        ~Reset() { confirmingIndex = nullptr; }
+    } reset;
+    return window.DecideUpdate([&index](bool checked) {
+        for (int i = 0; i < index.Count(); ++i) {
+            TOptionsList* section = index.Get(i);
+            if (section && IsUpdateSection(*section) && SectionOptional(*section))
+                section->SetBool("Checked", checked);
+        }
+    });
 }
 
 bool StagedUpdateSucceeded()

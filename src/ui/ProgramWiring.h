@@ -8,6 +8,7 @@
 namespace orlinda {
 
 class TfrmMain;
+class TMultiOptions;
 
 // The project's workers: e-mail, feedback and greeting service from the greeting layer,
 // the updater's proxy from the networking layer.
@@ -23,6 +24,10 @@ void ConnectProgramEvents(TfrmMain& window);
 // Detaches the updater's events from the window before the window goes: the updater
 // outlives it. Call after the main thread has stopped running synchronised calls.
 void DisconnectProgramEvents();
+
+// The updater's question about a downloaded index: decided by the settings, or by the
+// user in the update dialog when "On Update Action" is "Notify"; true goes on.
+bool ConfirmUpdate(TfrmMain& window, TMultiOptions& index);
 
 // The updater finished a staged update at this start and it went well.
 bool StagedUpdateSucceeded();

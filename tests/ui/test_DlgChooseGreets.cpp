@@ -1,0 +1,326 @@
+// The greeting chooser on a project whose greeting client talks to the service stand-in
+// on loopback: the results before it opens, the pages of a failed, exhausted and slow
+// service, retry and back, block, the hints, the help link to the feedback dialog, and a
+// fetch that ends after the dialog has gone.
+#include "core/Clock.h"
+#include "core/DateTime.h"
+#include "core/MainThread.h"
+#include "core/OptionsList.h"
+#include "core/Utf8.h"
+#include "greetings/GreetingThread.h"
+#include "greetings/GreetingWorkers.h"
+#include "greetings/support/Peers.h"
+#include "model/ChooserRecipients.h"
+#include "model/HelpStore.h"
+#include "model/Project.h"
+#include "model/Settings.h"
+#include "model/UsageHistory.h"
+#include "ui/widgets/FrameBar.h"
+#include "ui/HtmlHelp.h"
+#include "ui/ImageLists.h"
+#include "ui/QtMainThread.h"
+#include "ui/widgets/TarvellImage.h"
+#include "ui/dialogs/DlgChooseGreets.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orlinda;
+
+namespace {
+
+const TDateTime kToday = EncodeDateTime(2026, 3, 10, 9, 0, 0);
+
+class DayClock : public TClock {
+public:
+    TDateTime Now() const override { return kToday; }
+    uint32_t TickCount() const override { return system_.TickCount(); }
+
+private:
+    TSystemClock system_;
+};
+
+std::unique_ptr<TIdentity> Person(const std::string& key, const std::u16string& name, const std::string& email,
+                                  const std::string& options = "")
+{
+    auto p = std::make_unique<TIdentity>();
+    p->FName = key;
+    p->FDisplayName = name;
+    p->FEmail = email;
+    p->FBirthday = EncodeDate(1990, 3, 10);
+    p->FOptions = options;
+    return p;
+}
+
+} // namespace
+
+class TestDlgChooseGreets : public QObject {
+    Q_OBJECT
+
+    DayClock clock_;
+    std::unique_ptr<TQtMainThread> mainThread_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<test::GreetingService> service_;
+    TOptionsList settings_;
+    std::unique_ptr<TProject> project_;
+    std::unique_ptr<THoliminder> binding_;
+    int feedbackOpened_ = 0;
+
+    TdlgChooseGreets::TContext Context()
+    {
+        TdlgChooseGreets::TContext c;
+        c.project = project_.get();
+        c.greeter = GreetingThreadOf(*project_);
+        c.openFeedback = [this] { ++feedbackOpened_; };
+        c.helpFile = dir_->filePath(QStringLiteral("help.dat"));
+        return c;
+    }
+
+    void Names(const std::vector<std::u16string>& names)
+    {
+        TOptionsList people;
+        int n = 0;
+        for (const auto& name : names)
+            people.SetValue("K" + std::to_string(++n), Utf8EncodeWide(name));
+        binding_->FRecipients = people.Text();
+    }
+
+    static bool WaitForPage(TdlgChooseGreets& d, int page)
+    {
+        return QTest::qWaitFor([&] { return d.CurrentPage() == page; }, 20000);
+    }
+
+private slots:
+    void init()
+    {
+        SetClock(&clock_);
+        mainThread_ = std::make_unique<TQtMainThread>();
+        SetMainThread(mainThread_.get());
+        dir_ = std::make_unique<QTemporaryDir>();
+        service_ = std::make_unique<test::GreetingService>(3);
+        settings_.Clear();
+        settings_.SetValue("ServiceURL", service_->BaseUrl());
+        project_ = std::make_unique<TProject>(TProjectFiles::InFolder(dir_->path().toStdString()),
+                                              GreetingWorkers({}, &settings_), &settings_);
+        project_->Identities().Add(Person("P1", u"Анна", "a@example.com"));
+        project_->Identities().Add(Person("P2", u"Борис", "b@example.com"));
+        TOptionsList ok;
+        ok.SetValue("CongratType", "3");
+        project_->Identities().Add(Person("P3", u"Вера", "", ok.Text()));
+        binding_ = std::make_unique<THoliminder>();
+        binding_->FName = "1";
+        binding_->FTitle = u"День рождения";
+        binding_->FDate = DateOf(kToday);
+        Names({u"Анна", u"Борис", u"Вера"});
+        feedbackOpened_ = 0;
+        // A help file with the feedback link.
+        THelpTopic topic;
+        topic.id = 1;
+        topic.name = "start";
+        topic.title = u"Поздравления";
+        topic.pageName = "dlg_greetings.htm";
+        topic.treePath = "start";
+        topic.content = "<p><a href=\"docontact.htm\">write to us</a></p>";
+        QFile f(dir_->filePath(QStringLiteral("help.dat")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const std::string bytes = BuildHelpFile({topic});
+        f.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    void cleanup()
+    {
+        mainThread_->Close();
+        project_.reset();
+        service_.reset();
+        binding_.reset();
+        dir_.reset();
+        SetMainThread(nullptr);
+        mainThread_.reset();
+        SetClock(nullptr);
+    }
+
+    void resultsBeforeTheDialogOpens()
+    {
+        Names({});
+        binding_->FRecipients = "   ";
+        QCOMPARE(TdlgChooseGreets::ChooseGreetings(nullptr, Context(), *binding_), ChooserResult::NobodyToGreet);
+        Names({u"Анна"});
+        project_->Greeter().History().RecordUsage(IdentityCRC(u"Анна"), 1, 0, 2026);
+        QCOMPARE(TdlgChooseGreets::ChooseGreetings(nullptr, Context(), *binding_), ChooserResult::AllGreeted);
+        Names({u"Никто"});
+        QCOMPARE(TdlgChooseGreets::ChooseGreetings(nullptr, Context(), *binding_), ChooserResult::AllGreeted);
+    }
+
+    void rowsImagesAndHints()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Подбор поздравлений (День рождения)"));
+        QCOMPARE(d.Subject()->text(), QStringLiteral("День рождения"));
+        QVERIFY(d.minimumWidth() >= 610 && d.minimumHeight() >= 485);
+        QTreeWidget* users = d.Users();
+        QCOMPARE(users->topLevelItemCount(), 3);
+        QTreeWidgetItem* vera = users->topLevelItem(2);
+        // Вера has no Odnoklassniki name: a warning image, no check box.
+        QVERIFY(!vera->data(2, Qt::CheckStateRole).isValid());
+        QVERIFY(!vera->icon(0).isNull());
+        QVERIFY(users->topLevelItem(0)->icon(0).isNull());
+        QCOMPARE(users->topLevelItem(0)->checkState(2), Qt::Checked);
+        QCOMPARE(users->columnWidth(0), 19);
+        QCOMPARE(users->columnWidth(1), 19);
+        const TOptionsList& annaRow = *d.Rows().Get(0);
+        const TOptionsList& veraRow = *d.Rows().Get(2);
+        QCOMPARE(d.RowHint(annaRow, 0),
+                 QStringLiteral("Снимите галочку, если не хотите сейчас поздравлять этого человека"));
+        QCOMPARE(d.RowHint(veraRow, 0),
+                 QStringLiteral("Не указано имя человека в Одноклассниках. Поздравления не будут отправляться"));
+        QCOMPARE(d.RowHint(annaRow, 1), QStringLiteral("Отправлять поздравление по E-mail"));
+        QCOMPARE(d.RowHint(veraRow, 1), QStringLiteral("Отправлять поздравительное сообщение в Одноклассниках"));
+        // A short name fits its column: no hint.
+        QCOMPARE(d.RowHint(annaRow, 2), QString());
+        // Unticking a row is remembered in it.
+        users->topLevelItem(1)->setCheckState(2, Qt::Unchecked);
+        QVERIFY(!d.Rows().Get(1)->GetBool("IsChecked"));
+        // Вера is still given to the greeting client.
+        QVERIFY(!GreetingThreadOf(*project_)->IsPrevAvailable(IdentityCRC(u"Вера")));
+    }
+
+    void theServiceFailsThenRetryAndBack()
+    {
+        service_->SetMode("http500");
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        d.show();
+        // While the client fetches: the connecting page and the status bar's image.
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsConnect));
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsConnectFailed));
+        QVERIFY(!d.LoadingImage()->isVisible());
+        // "Назад": the person's (empty) text becomes theirs to type.
+        d.PageButton(QStringLiteral("btnFailedBack"))->click();
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsGreeting));
+        d.MessageText()->setPlainText(QStringLiteral("Сам напишу"));
+        // "Следующее" asks again: still failing.
+        d.ActionNext()->trigger();
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsConnectFailed));
+        // "Повтор" after the service is back.
+        service_->SetMode("normal");
+        d.PageButton(QStringLiteral("btnRetry"))->click();
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(!d.MessageText()->toPlainText().isEmpty());
+        QVERIFY(!d.FocusedRow()->GetValue("WishID").empty());
+        // "Настройки" closes the dialog with its result.
+        service_->SetMode("http500");
+        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
+        d.ActionNext()->trigger();
+        d.ActionNext()->trigger();
+        d.ActionNext()->trigger();
+        d.ActionNext()->trigger();
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsConnectFailed));
+        d.PageButton(QStringLiteral("btnSettings"))->click();
+        QCOMPARE(d.result(), ChooserResult::OpenSettings);
+    }
+
+    void nothingMoreOnTheService()
+    {
+        service_->SetMode("empty");
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsNoMoreGreetings));
+        // The next person gets the same answer without asking again.
+        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsNoMoreGreetings));
+        d.PageButton(QStringLiteral("btnNoMoreBack"))->click();
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsGreeting));
+        QVERIFY(d.MessageText()->toPlainText().isEmpty());
+    }
+
+    void blockedGreetingsAreNotOfferedAgain()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(QTest::qWaitFor([&] { return !d.MessageText()->toPlainText().isEmpty(); }, 20000));
+        const std::string blocked = d.FocusedRow()->GetValue("WishID");
+        d.ActionBlock()->trigger();
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(d.FocusedRow()->GetValue("WishID") != blocked);
+        QVERIFY(!d.ActionPrev()->isEnabled());
+        // Blocking a typed text blocks nothing and moves on.
+        const std::string before = d.FocusedRow()->GetValue("WishID");
+        d.MessageText()->setPlainText(QStringLiteral("свой текст"));
+        d.ActionBlock()->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return d.CurrentPage() != TdlgChooseGreets::tsConnect; }, 20000));
+        if (d.CurrentPage() == TdlgChooseGreets::tsGreeting) {
+            QVERIFY(d.FocusedRow()->GetValue("WishID") != before);
+            QVERIFY(d.FocusedRow()->GetValue("WishID") != blocked);
+        }
+        // The other person never gets the blocked one either.
+        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
+        QVERIFY(QTest::qWaitFor([&] { return d.CurrentPage() != TdlgChooseGreets::tsConnect; }, 20000));
+        QVERIFY(d.FocusedRow()->GetValue("WishID") != blocked);
+    }
+
+    void aFetchEndingAfterTheDialogIsGoneReachesNothing()
+    {
+        service_->SetMode("slow");
+        {
+            TdlgChooseGreets d(Context(), *binding_);
+            QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+            d.show();
+            QVERIFY(QTest::qWaitFor([&] { return d.LoadingImage()->isVisible(); }, 5000));
+        }
+        // The answer comes two seconds later; the client's events find no handler.
+        TGreetingThread* g = GreetingThreadOf(*project_);
+        QVERIFY(QTest::qWaitFor([&] { return g->Idle(); }, 20000));
+        QTest::qWait(100);
+        // Reopened, the pool fetched meanwhile is there at once.
+        TdlgChooseGreets again(Context(), *binding_);
+        QCOMPARE(again.Prepare(), ChooserResult::Nothing);
+        QCOMPARE(again.CurrentPage(), int(TdlgChooseGreets::tsGreeting));
+        QVERIFY(!again.MessageText()->toPlainText().isEmpty());
+    }
+
+    void theHelpLinkToTheDevelopersOpensTheFeedbackDialog()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        d.Bar()->Title(TdlgChooseGreets::EntryHelp)->click();
+        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsHelp));
+        // The page is not in the help file; the link opens the feedback dialog instead.
+        QCOMPARE(d.Help().ShowPage(QStringLiteral("docontact.htm")), int(THTMLHelp::NotFound));
+        QCOMPARE(feedbackOpened_, 1);
+        // Back to the recipients.
+        d.Bar()->Title(TdlgChooseGreets::EntryRecipients)->click();
+        QVERIFY(d.CurrentPage() != TdlgChooseGreets::tsHelp);
+    }
+
+    void escapeCancelsAndSendingConfirms()
+    {
+        {
+            TdlgChooseGreets d(Context(), *binding_);
+            QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+            d.show();
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QCOMPARE(d.result(), ChooserResult::Cancelled);
+        }
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(QTest::qWaitFor([&] { return !d.MessageText()->toPlainText().isEmpty(); }, 20000));
+        // Борис has no text yet (never focused): some ticked people lack one.
+        d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
+        QCOMPARE(d.result(), ChooserResult::QueuedSomeMissing);
+        QCOMPARE(project_->Greetings().Count(), 1);
+    }
+};
+
+QTEST_MAIN(TestDlgChooseGreets)
+#include "test_DlgChooseGreets.moc"
