@@ -2,6 +2,7 @@
 // Small helpers shared by the editors and the preference pages: the 8-bit (Windows-1251)
 // texts of the settings and records as Qt strings and back, and the captions that name
 // an input for the keyboard and for assistive technology.
+#include "core/Scramble.h"
 #include "core/Windows1251.h"
 
 #include <QLabel>
@@ -21,6 +22,16 @@ inline QString FromCp1251(const std::string& text)
 inline std::string ToCp1251(const QString& text)
 {
     return Utf16ToCp1251(text.toStdU16String());
+}
+
+// A stored password in plain text; a value that cannot be unscrambled reads as empty.
+inline std::string PlainPassword(const std::string& stored)
+{
+    try {
+        return Unscramble(stored, kPasswordKey);
+    } catch (...) {
+        return {};
+    }
 }
 
 // The caption without the "&" of its mnemonic.

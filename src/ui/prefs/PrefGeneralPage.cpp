@@ -47,15 +47,6 @@ std::vector<TPrefGeneralPage*>& LivePages()
     return pages;
 }
 
-std::string Unscrambled(const std::string& value)
-{
-    try {
-        return Unscramble(value, kPasswordKey);
-    } catch (...) {
-        return {};
-    }
-}
-
 } // namespace
 
 TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
@@ -146,7 +137,7 @@ void TPrefGeneralPage::DoFill()
     host_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
     port_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
     user_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
-    password_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::ProxyPass))));
+    password_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
     ReloadSkinList();
 }
 

@@ -38,15 +38,6 @@ const QString InteractiveText = QStringLiteral(
     "котором происходят эти действия было видимым.");
 } // namespace text
 
-std::string Unscrambled(const std::string& value)
-{
-    try {
-        return Unscramble(value, kPasswordKey);
-    } catch (...) {
-        return {};
-    }
-}
-
 QLabel* Logo(int image, const QString& name, QWidget* parent)
 {
     auto* l = new QLabel(parent);
@@ -105,9 +96,9 @@ void TPrefSocialPage::DoFill()
 {
     const TOptionsList& s = Settings();
     vkEmail_->setText(editors::FromCp1251(s.GetValue(SettingsKey::VkontakteEmail)));
-    vkPassword_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::VkontaktePassword))));
+    vkPassword_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::VkontaktePassword))));
     okLogin_->setText(editors::FromCp1251(s.GetValue(SettingsKey::OdnoklassnikiLogin)));
-    okPassword_->setText(editors::FromCp1251(Unscrambled(s.GetValue(SettingsKey::OdnoklassnikiPassword))));
+    okPassword_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::OdnoklassnikiPassword))));
     interactive_->setChecked(s.GetBool(SettingsKey::Interactive));
 }
 
