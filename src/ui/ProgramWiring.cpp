@@ -11,6 +11,8 @@
 #include "net/UpdateStartUp.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
+#include "ui/dialogs/DlgCheckIdentities.h"
+#include "ui/editors/DlgEditIdentity.h"
 
 namespace orlinda {
 
@@ -24,7 +26,6 @@ TProjectWorkers ProgramWorkers()
 TMainWindowHooks ProgramHooks()
 {
     TMainWindowHooks hooks;
-    hooks.editIdentity = &QuickEditIdentity;
     hooks.editReminder = &QuickEditReminder;
     hooks.checkForUpdates = [] {
         if (TAutoUpdater* updater = ProgramUpdater())
@@ -73,6 +74,14 @@ void ConnectProgramEvents(TfrmMain& window)
         };
         hooks.cancelFeedback = [feedback] { feedback->CancelFeedback(); };
     }
+    // The person editor and the holiday recipients dialog, on the project's lists.
+    window.Hooks().editIdentity = [w](QWidget* parent, TIdentity& person, bool adding) {
+        return TdlgEditIdentity::Execute(parent, w->Project().Identities(), w->Project().Holidays(), person, adding)
+               == 1;
+    };
+    window.Hooks().chooseRecipients = [w](QWidget* parent, int32_t holidayID) {
+        TdlgCheckIdentities::Execute(parent, w->Project(), holidayID);
+    };
 }
 
 bool StagedUpdateSucceeded()

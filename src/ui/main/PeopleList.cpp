@@ -11,6 +11,7 @@
 #include "ui/lists/ListView.h"
 #include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
+#include "ui/support/Text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -53,7 +54,7 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     connect(delete_, &QAction::triggered, this, [this] { Delete(); });
     connect(copyEmail_, &QAction::triggered, this, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord()))
-            QGuiApplication::clipboard()->setText(QString::fromStdString(person->FEmail));
+            QGuiApplication::clipboard()->setText(FromCp1251(person->FEmail));
     });
     connect(openVkontakte_, &QAction::triggered, this, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord())) {
