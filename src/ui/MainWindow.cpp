@@ -322,6 +322,12 @@ void TfrmMain::CreatePages()
     TImageList* images = &TImageLists::Instance().Main;
     for (TListView* v : {people_, reminders_, holidays_})
         v->SetImages(images);
+    // Each list and the help are known by the caption of their frame-bar entry.
+    people_->setAccessibleName(text::People);
+    reminders_->setAccessibleName(text::Reminders);
+    holidays_->setAccessibleName(text::Holidays);
+    helpView_->setAccessibleName(text::Help);
+    helpTree_->setAccessibleName(text::Help);
     peopleList_ = new TPeopleList(*this, people_);
     remindersList_ = new TRemindersList(*this, reminders_);
     holidaysList_ = new THolidaysList(*this, holidays_);

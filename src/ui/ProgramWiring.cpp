@@ -18,8 +18,10 @@
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
 #include "ui/dialogs/DlgAutoUpdate.h"
+#include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/dialogs/DlgChooseGreets.h"
 #include "ui/dialogs/DlgFeedback.h"
+#include "ui/editors/DlgEditIdentity.h"
 #include "ui/editors/DlgEditReminder.h"
 #include "ui/prefs/PreferencePages.h"
 
@@ -43,7 +45,6 @@ TProjectWorkers ProgramWorkers()
 TMainWindowHooks ProgramHooks()
 {
     TMainWindowHooks hooks;
-    hooks.editIdentity = &QuickEditIdentity;
     // The reminder editor (the main window marks the dialog open around it).
     hooks.editReminder = [](QWidget* parent, TReminder& reminder, bool adding) {
         return TdlgEditReminder::Execute(parent, nullptr, reminder, adding) == 1;
@@ -120,6 +121,14 @@ void ConnectProgramEvents(TfrmMain& window)
     }
     TProject* project = &window.Project();
     window.Hooks().abortMail = [project] { project->Mail().Abort(); };
+    // The person editor and the holiday recipients dialog, on the project's lists.
+    window.Hooks().editIdentity = [w](QWidget* parent, TIdentity& person, bool adding) {
+        return TdlgEditIdentity::Execute(parent, w->Project().Identities(), w->Project().Holidays(), person, adding)
+               == 1;
+    };
+    window.Hooks().chooseRecipients = [w](QWidget* parent, int32_t holidayID) {
+        TdlgCheckIdentities::Execute(parent, w->Project(), holidayID);
+    };
 }
 
 void DisconnectProgramEvents()

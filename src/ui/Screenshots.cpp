@@ -1,10 +1,14 @@
 #include "ui/Screenshots.h"
 
+#include "model/Holiday.h"
 #include "model/Holiminder.h"
+#include "model/Identity.h"
 #include "model/NotificationTexts.h"
 #include "model/Reminder.h"
 #include "ui/dialogs/AlphaDialog.h"
+#include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/dialogs/DlgNotifications.h"
+#include "ui/editors/DlgEditIdentity.h"
 #include "ui/widgets/FrameBar.h"
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
@@ -161,6 +165,49 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                               dialog.done(0);
                           });
                           dialog.exec();
+                      }});
+    // The person editor, one picture per page, and the holiday recipients dialog.
+    auto editor = std::make_shared<QPointer<TdlgEditIdentity>>();
+    steps->push_back({100, [window, editor] {
+                          if (!window || window->Project().Identities().Count() == 0)
+                              return;
+                          TProject& project = window->Project();
+                          auto* dialog = new TdlgEditIdentity(project.Identities(), project.Holidays(), window);
+                          dialog->setAttribute(Qt::WA_DeleteOnClose);
+                          dialog->Load(*project.Identities().Get(0), false);
+                          dialog->show();
+                          *editor = dialog;
+                      }});
+    const char* pages[] = {"editor-person-general.png", "editor-person-wedding.png", "editor-person-holidays.png",
+                           "editor-person-channel.png"};
+    for (int i = 0; i < 4; ++i) {
+        steps->push_back({100, [editor, i] {
+                              if (*editor)
+                                  (*editor)->Tabs()->setCurrentIndex(i);
+                          }});
+        steps->push_back({400, [editor, file, name = pages[i]] {
+                              if (*editor)
+                                  Save(*editor, file(name));
+                          }});
+    }
+    steps->push_back({100, [window, editor, file] {
+                          if (*editor)
+                              (*editor)->close();
+                          if (!window)
+                              return;
+                          TProject& project = window->Project();
+                          for (int i = 0; i < project.Holidays().Count(); ++i) {
+                              const THoliday* h = project.Holidays().Get(i);
+                              if (h->FID <= 2 || h->IsHidden() || !h->FSex.empty())
+                                  continue;
+                              TdlgCheckIdentities dialog(project.Identities(), *h, window);
+                              QTimer::singleShot(600, &dialog, [&dialog, file] {
+                                  Save(&dialog, file("dialog-recipients.png"));
+                                  dialog.reject();
+                              });
+                              dialog.exec();
+                              break;
+                          }
                       }});
     RunSteps(steps, 0);
 }

@@ -7,6 +7,7 @@
 #include "model/Reminder.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
+#include "ui/widgets/HoverHint.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -165,6 +166,38 @@ private slots:
         QCOMPARE(view.HintAt(QPoint(name.left() + 5, name.center().y())), QString());
         view.setColumnWidth(0, 30);
         QCOMPARE(view.HintAt(QPoint(name.left() + 5, name.center().y())), QStringLiteral("Анна Смирнова"));
+    }
+
+    void hoverHintOverTheNamesToCongratulateWaitsAndWraps()
+    {
+        THoliminderList list;
+        auto b = Binding("40", u"День учителя", kNow, "Russian", "Professional");
+        b->FNames = u"Анна Смирнова, Иван Петров, Ольга Николаевна Кузнецова";
+        list.Add(std::move(b));
+        TRecordListModel model(list, TListKind::Holidays);
+        TListView view(&model);
+        view.resize(600, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setColumnWidth(col::HolidayNames, 60);
+        const QRect names = view.visualRect(view.Proxy()->index(0, col::HolidayNames));
+        const QPoint at(names.left() + 5, names.center().y());
+        QCOMPARE(view.HintAt(at), QStringLiteral("Анна Смирнова, Иван Петров, Ольга Николаевна Кузнецова"));
+        view.setColumnWidth(col::HolidayNames, 580);
+        QCOMPARE(view.HintAt(QPoint(view.visualRect(view.Proxy()->index(0, col::HolidayNames)).left() + 5,
+                                    names.center().y())),
+                 QString());
+        view.setColumnWidth(col::HolidayNames, 60);
+        // The hint waits for the hint pause before it shows.
+        QTest::mouseMove(view.viewport(), at);
+        QVERIFY(view.Hint().Waiting());
+        QCOMPARE(view.Hint().Text(), QStringLiteral("Анна Смирнова, Иван Петров, Ольга Николаевна Кузнецова"));
+        view.HideHint();
+        QVERIFY(!view.Hint().Waiting());
+        // A long hint is wrapped at 180 px, a short one is not.
+        const QString wrapped = THoverHint::HintHtml(view.Hint().Text(), view.fontMetrics());
+        QVERIFY(wrapped.contains(QStringLiteral("width=\"180\"")));
+        QVERIFY(!THoverHint::HintHtml(QStringLiteral("Женщина"), view.fontMetrics()).contains(QStringLiteral("width")));
     }
 
     void cellTexts()

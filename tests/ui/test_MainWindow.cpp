@@ -25,7 +25,9 @@
 #include "ui/widgets/TarvellImage.h"
 #include "ui/TrayIcon.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -369,6 +371,36 @@ private slots:
         QVERIFY(w->HolidaysView()->SelectRecord(w->Project().Bindings().Get(0)));
         w->UpdateActions();
         QCOMPARE(w->ActionRecipients()->isEnabled(), enabled);
+    }
+
+    void settingsSectionReopensThePageOpenedLast()
+    {
+        auto w = MakeWindow();
+        w->EntryClicked(TfrmMain::EntrySettings);
+        QCOMPARE(w->CurrentPage(), int(TfrmMain::PagePreferences) + int(PrefGeneral));
+        w->ShowPreferencePage(PrefMail);
+        w->EntryClicked(TfrmMain::EntryPeople);
+        QCOMPARE(w->CurrentPage(), int(TfrmMain::PagePeople));
+        w->EntryClicked(TfrmMain::EntrySettings);
+        QCOMPARE(w->CurrentPage(), int(TfrmMain::PagePreferences) + int(PrefMail));
+        QCOMPARE(w->LastPreferencePage(), int(PrefMail));
+    }
+
+    void controlsCarryTheirCaptions()
+    {
+        auto w = MakeWindow();
+        for (int i = 0; i < w->Bar()->Count(); ++i) {
+            QVERIFY(!w->Bar()->Title(i)->accessibleName().isEmpty());
+            w->Bar()->EnsureSection(i);
+        }
+        QCOMPARE(w->Bar()->Title(TfrmMain::EntryHolidays)->accessibleName(), QStringLiteral("Ближайшие праздники"));
+        QCOMPARE(w->PeopleView()->accessibleName(), QStringLiteral("Люди"));
+        QCOMPARE(w->HolidaysView()->accessibleName(), QStringLiteral("Ближайшие праздники"));
+        QCOMPARE(w->ReminderFilterBox()->accessibleName(), QStringLiteral("Показывать напоминания:"));
+        QCOMPARE(w->HolidayFilterBox()->accessibleName(), QStringLiteral("Показывать праздники:"));
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
+        QCOMPARE(w->SendingIndicator()->accessibleName(), QStringLiteral("Отсылка поздравлений"));
     }
 
     void spouseLinks()

@@ -123,6 +123,7 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     caption_->setGeometry(0, 0, designWidth_ - 20, kHeaderHeight);
     close_ = new QToolButton(headerPanel_);
     close_->setText(QStringLiteral("x"));
+    close_->setAccessibleName(QStringLiteral("Закрыть"));
     close_->setFocusPolicy(Qt::NoFocus);
     close_->setGeometry(designWidth_ - 18, (kHeaderHeight - 16) / 2, 16, 16);
     connect(close_, &QToolButton::clicked, this, [this] { ClosePressed(); });
@@ -236,6 +237,7 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
         const TButtonSpec s = ParseButtonSpec(spec);
         codes_[i] = s.code;
         b->setToolTip(s.hint);
+        b->setAccessibleName(s.hint);
         b->setIcon(images_ ? images_->Icon(s.image) : QIcon());
         if (!images_ || images_->Pixmap(s.image).isNull())
             b->setText(s.hint.left(1));
@@ -245,6 +247,7 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     if (n.Menu && !n.MenuButton.empty()) {
         const TButtonSpec s = ParseButtonSpec(n.MenuButton);
         menuButton_->setToolTip(s.hint);
+        menuButton_->setAccessibleName(s.hint);
         menuButton_->setIcon(images_ ? images_->Icon(s.image) : QIcon());
         FillSnoozeMenu(*menu_, *n.Menu);
         menuButton_->show();

@@ -14,6 +14,7 @@
 #include "ui/lists/ListView.h"
 #include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
+#include "ui/support/Text.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -58,7 +59,7 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     calendarExport_ = new TCalendarExport(window.Project(), &window);
     connect(copyEmail_, &QAction::triggered, this, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord()))
-            QGuiApplication::clipboard()->setText(QString::fromStdString(person->FEmail));
+            QGuiApplication::clipboard()->setText(FromCp1251(person->FEmail));
     });
     connect(openVkontakte_, &QAction::triggered, this, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord())) {

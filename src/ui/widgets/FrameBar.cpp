@@ -25,6 +25,7 @@ int TFrameBar::AddEntry(const QString& title, const QIcon& icon, std::function<Q
     e.title = new QToolButton(this);
     e.title->setObjectName(QStringLiteral("FrameBarTitle"));
     e.title->setText(title);
+    e.title->setAccessibleName(title);
     e.title->setIcon(icon);
     e.title->setIconSize(QSize(24, 24));
     e.title->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

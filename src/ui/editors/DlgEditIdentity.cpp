@@ -1,0 +1,593 @@
+#include "ui/editors/DlgEditIdentity.h"
+
+#include "core/TextUtils.h"
+#include "model/Holiday.h"
+#include "model/HolidayFilter.h"
+#include "model/Identity.h"
+#include "model/PersonChoices.h"
+#include "ui/ImageLists.h"
+#include "ui/Skins.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/lists/ImageIndex.h"
+#include "ui/support/Dates.h"
+#include "ui/support/Text.h"
+#include "ui/widgets/CheckListView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace orlinda {
+
+namespace {
+namespace text {
+const QString Caption = QStringLiteral("Информация о человеке");
+const QString Intro = QStringLiteral("Этот диалог поможет Вам добавить в программу информацию о новом человеке или "
+                                     "отредактировать уже имеющиеся данные");
+const QString Ok = QStringLiteral("OK");
+const QString Cancel = QStringLiteral("Отмена");
+const QString Yes = QStringLiteral("Да");
+const QString No = QStringLiteral("Нет");
+// "Общие данные"
+const QString PageGeneral = QStringLiteral("Общие данные");
+const QString Name = QStringLiteral("Имя:");
+const QString NameHint = QStringLiteral("Под этим именем данный человек будет отображаться в списке Ваших знакомых");
+const QString Additional = QStringLiteral("Дополнительные данные:");
+const QString AdditionalHint = QStringLiteral(
+    "Эти данные учитываются при подборе текстов поздравлений: пол, форма обращения (на \"ты\" или на \"вы\") и "
+    "кем Вам приходится этот человек");
+const QString Sex = QStringLiteral("Пол");
+const QString Style = QStringLiteral("Обращение");
+const QString Target = QStringLiteral("Кем приходится");
+const QString Male = QStringLiteral("Мужской");
+const QString Female = QStringLiteral("Женский");
+const QString Informal = QStringLiteral("Ты");
+const QString Formal = QStringLiteral("Вы");
+const QString Birthday = QStringLiteral("День рождения:");
+const QString BirthdayHint = QStringLiteral("Выберите дату рождения. Год рождения желательно указывать правильный, "
+                                            "так как возраст учитывается при подборе поздравлений");
+const QString YearUnknown = QStringLiteral("Год неизвестен");
+// "Свадьба"
+const QString PageWedding = QStringLiteral("Свадьба");
+const QString MarriageCongrat = QStringLiteral("Поздравлять с годовщиной свадьбы");
+const QString MarriageCongratHint = QStringLiteral("Отметьте данный пункт, если этот человек женат (замужем) и Вы "
+                                                   "хотите поздравлять его с годовщиной свадьбы");
+const QString MarriageDate = QStringLiteral("Дата свадьбы:");
+const QString MarriageDateHint = QStringLiteral(
+    "Выберите дату свадьбы. Опять же, год желательно указывать правильный, так как он будет учитываться при "
+    "подборе текста поздравления (серебрянная свадьба, золотая и т.д.)");
+const QString Spouse = QStringLiteral("Супруг (-а):");
+const QString SpouseHint = QStringLiteral("Укажите супруга (супругу) данной особы. Тогда можно будет одним письмом "
+                                          "поздравить обоих с их общим праздником");
+// "Другие праздники"
+const QString PageHolidays = QStringLiteral("Другие праздники");
+const QString HolidaysHint = QStringLiteral(
+    "Отметьте галочками праздники с которыми Вы хотите поздравлять данного человека. Для отображения в списке "
+    "только интересующих Вас праздников можно воспользоваться фильтрами");
+const QString CountryFilter = QStringLiteral("Фильтр по странам:");
+const QString CategoryFilter = QStringLiteral("Фильтр по категориям:");
+const QString NameFilter = QStringLiteral("Фильтр по названию праздника:");
+const QString AllCountries = QStringLiteral("Все страны");
+const QString AllCategories = QStringLiteral("Все категории");
+const QString Holidays = QStringLiteral("Праздники:");
+// "Как поздравлять"
+const QString PageChannel = QStringLiteral("Как поздравлять");
+const QString Channel = QStringLiteral("Способ поздравления:");
+const QString ChannelHint = QStringLiteral(
+    "Выберите в выпадающем списке, как Вы хотите поздравлять этого человека. При необходимости, ниже укажите "
+    "дополнительные параметры для данного способа поздравления");
+const QString ChannelEmail = QStringLiteral("Отcылать письмо по E-mail"); // the "c" is a Latin letter
+const QString ChannelVkMessage = QStringLiteral("Отсылать сообщение Вконтакте");
+const QString ChannelVkWall = QStringLiteral("Добавлять сообщение на стене Вконтакте");
+const QString ChannelOkMessage = QStringLiteral("Отсылать сообщение в Одноклассниках");
+const QString ChannelOkForum = QStringLiteral("Добавлять сообщение в личном форуме в Одноклассниках");
+const QString Email = QStringLiteral("E-mail:");
+const QString EmailHint = QStringLiteral("Укажите на какой адрес электронной почты отправлять поздравления");
+const QString Vkontakte = QStringLiteral("Страница Вконтакте:");
+const QString VkontakteHint = QStringLiteral("Зайдите на страницу этого человека Вконтакте и затем скопируйте в "
+                                             "данное поле ссылку из адресной строки браузера");
+const QString Odnoklassniki = QStringLiteral("Имя в Одноклассниках:");
+const QString OdnoklassnikiHint = QStringLiteral("Введите в данное поле имя человека в том же виде, как оно "
+                                                 "выглядит в списке ваших друзей в Одноклассниках");
+const QString Privacy = QStringLiteral("* Программа никогда НЕ будет отсылать эти данные, равно как и любые другие "
+                                       "личные данные, кому бы то ни было, включая разработчиков");
+// The OK checks.
+const QString NoName = QStringLiteral("Пожалуйста, укажите имя человека");
+const QString Renamed = QStringLiteral(
+    "Вы изменили имя человека. Список отправленых поздравлений привязан к имени, \r\nсоответственно, при его "
+    "измении, список будет утерян и программа снова будет \r\nпредлагать уже использованые тексты "
+    "поздравлений.\r\n\r\nПродолжить?");
+const QString Duplicate = QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя.");
+} // namespace text
+
+const QDate kEmptyDate(1800, 1, 1);
+const QString kFullDate = QStringLiteral("dd.MM.yyyy");
+const QString kDayMonth = QStringLiteral("dd.MM");
+
+QLabel* Note(const QString& s, QWidget* parent)
+{
+    auto* l = new QLabel(s, parent);
+    l->setWordWrap(true);
+    l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+// A caption whose input gets the caption as accessible name.
+QLabel* Caption(const QString& s, QWidget* input, QWidget* parent)
+{
+    auto* l = new QLabel(s, parent);
+    l->setBuddy(input);
+    input->setAccessibleName(s);
+    return l;
+}
+
+QDateEdit* DateBox(QWidget* parent, const QString& objectName)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(objectName);
+    d->setDisplayFormat(kFullDate);
+    d->setCalendarPopup(true);
+    d->setMinimumDate(kEmptyDate);
+    d->setSpecialValueText(QStringLiteral(" "));
+    d->setDate(kEmptyDate);
+    return d;
+}
+
+void SetDate(QDateEdit* box, TDateTime date)
+{
+    box->setDate(date == 0 ? kEmptyDate : ToQDate(date));
+}
+
+TDateTime DateOf(const QDateEdit* box)
+{
+    return box->date() <= kEmptyDate ? 0 : FromQDate(box->date());
+}
+
+void SelectByData(QComboBox* box, const QVariant& data)
+{
+    const int i = box->findData(data);
+    box->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+// Clears a date box with Delete or Backspace when its whole text is selected.
+class TDateClearer : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<QDateEdit*>(watched);
+        if (box && event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && box->date() > kEmptyDate) {
+                const QString selected = box->findChild<QLineEdit*>() ? box->findChild<QLineEdit*>()->selectedText()
+                                                                      : QString();
+                if (!selected.isEmpty() && selected == box->text()) {
+                    box->setDate(kEmptyDate);
+                    return true;
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayList& holidays, QWidget* parent)
+    : QDialog(parent), people_(people), holidays_(holidays)
+{
+    setObjectName(QStringLiteral("dlgEditIdentity"));
+    setWindowTitle(text::Caption);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setFixedSize(500, 440);
+
+    icon_ = new QLabel(this);
+    icon_->setFixedSize(32, 32);
+    auto* intro = new QLabel(text::Intro, this);
+    intro->setWordWrap(true);
+    auto* top = new QHBoxLayout;
+    top->addWidget(icon_, 0, Qt::AlignTop);
+    top->addWidget(intro, 1);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("pcPages"));
+    tabs_->addTab(MakeGeneralPage(), text::PageGeneral);
+    tabs_->addTab(MakeWeddingPage(), text::PageWedding);
+    tabs_->addTab(MakeHolidaysPage(), text::PageHolidays);
+    tabs_->addTab(MakeChannelPage(), text::PageChannel);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { holidayList_->HideHint(); });
+
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(text::Ok, QDialogButtonBox::AcceptRole);
+    ok_->setObjectName(QStringLiteral("btnOK"));
+    ok_->setDefault(true);
+    ok_->setAutoDefault(true);
+    cancel_ = buttons->addButton(text::Cancel, QDialogButtonBox::RejectRole);
+    cancel_->setObjectName(QStringLiteral("btnCancel"));
+    cancel_->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &TdlgEditIdentity::CheckAndAccept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, ok_, &QPushButton::click);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(tabs_, 1);
+    layout->addWidget(buttons);
+
+    // Tab order: the page's controls in layout order, then the buttons.
+    QWidget* order[] = {name_,        sex_,         style_,   target_,   birthday_,   yearUnknown_,
+                              marriageCongrat_, marriageDate_, spouse_, country_, category_, nameFilter_,
+                              holidayList_, channel_,   email_,   vkontakte_, odnoklassniki_, ok_, cancel_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+
+    auto* clearer = new TDateClearer(this);
+    birthday_->installEventFilter(clearer);
+    marriageDate_->installEventFilter(clearer);
+}
+
+QWidget* TdlgEditIdentity::MakeGeneralPage()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    name_ = new QLineEdit(page);
+    name_->setObjectName(QStringLiteral("edtName"));
+    l->addWidget(Caption(text::Name, name_, page));
+    l->addWidget(name_);
+    l->addWidget(Note(text::NameHint, page));
+
+    sex_ = new QComboBox(page);
+    sex_->setObjectName(QStringLiteral("cbSex"));
+    sex_->addItem(TImageLists::Instance().Main.Icon(img::Male), text::Male);
+    sex_->addItem(TImageLists::Instance().Main.Icon(img::Female), text::Female);
+    style_ = new QComboBox(page);
+    style_->setObjectName(QStringLiteral("cbStyle"));
+    style_->addItems({text::Informal, text::Formal});
+    target_ = new QComboBox(page);
+    target_->setObjectName(QStringLiteral("cbTarget"));
+    auto* extra = new QLabel(text::Additional, page);
+    extra->setBuddy(sex_);
+    sex_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Sex);
+    style_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Style);
+    target_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Target);
+    l->addWidget(extra);
+    auto* row = new QHBoxLayout;
+    row->addWidget(sex_, 1);
+    row->addWidget(style_, 1);
+    row->addWidget(target_, 1);
+    l->addLayout(row);
+    l->addWidget(Note(text::AdditionalHint, page));
+    connect(sex_, &QComboBox::currentIndexChanged, this, [this] { SexChanged(); });
+
+    birthday_ = DateBox(page, QStringLiteral("dtBirthday"));
+    yearUnknown_ = new QCheckBox(text::YearUnknown, page);
+    yearUnknown_->setObjectName(QStringLiteral("chkBirthYearUnknown"));
+    connect(yearUnknown_, &QCheckBox::toggled, this, [this](bool on) { BirthYearUnknownToggled(on); });
+    l->addWidget(Caption(text::Birthday, birthday_, page));
+    auto* dateRow = new QHBoxLayout;
+    dateRow->addWidget(birthday_);
+    dateRow->addWidget(yearUnknown_);
+    dateRow->addStretch(1);
+    l->addLayout(dateRow);
+    l->addWidget(Note(text::BirthdayHint, page));
+    l->addStretch(1);
+    return page;
+}
+
+QWidget* TdlgEditIdentity::MakeWeddingPage()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    marriageCongrat_ = new QCheckBox(text::MarriageCongrat, page);
+    marriageCongrat_->setObjectName(QStringLiteral("chkMarriageCongrat"));
+    l->addWidget(marriageCongrat_);
+    l->addWidget(Note(text::MarriageCongratHint, page));
+    marriageDate_ = DateBox(page, QStringLiteral("dtMarriage"));
+    l->addWidget(Caption(text::MarriageDate, marriageDate_, page));
+    l->addWidget(marriageDate_, 0, Qt::AlignLeft);
+    l->addWidget(Note(text::MarriageDateHint, page));
+    spouse_ = new QComboBox(page);
+    spouse_->setObjectName(QStringLiteral("cbSpouse"));
+    l->addWidget(Caption(text::Spouse, spouse_, page));
+    l->addWidget(spouse_);
+    l->addWidget(Note(text::SpouseHint, page));
+    l->addStretch(1);
+    return page;
+}
+
+QWidget* TdlgEditIdentity::MakeHolidaysPage()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(Note(text::HolidaysHint, page));
+    auto* grid = new QGridLayout;
+    country_ = new QComboBox(page);
+    country_->setObjectName(QStringLiteral("cbCountry"));
+    category_ = new QComboBox(page);
+    category_->setObjectName(QStringLiteral("cbCategory"));
+    nameFilter_ = new QLineEdit(page);
+    nameFilter_->setObjectName(QStringLiteral("edtFilter"));
+    grid->addWidget(Caption(text::CountryFilter, country_, page), 0, 0);
+    grid->addWidget(country_, 1, 0);
+    grid->addWidget(Caption(text::CategoryFilter, category_, page), 0, 1);
+    grid->addWidget(category_, 1, 1);
+    l->addLayout(grid);
+    l->addWidget(Caption(text::NameFilter, nameFilter_, page));
+    l->addWidget(nameFilter_);
+    holidayList_ = new TCheckListView(page);
+    holidayList_->setObjectName(QStringLiteral("vtHolidays"));
+    holidayList_->SetLayoutSwapSearch(true);
+    l->addWidget(Caption(text::Holidays, holidayList_, page));
+    l->addWidget(holidayList_, 1);
+
+    // The filter entries from every holiday; the rows from the ones offered to people.
+    country_->addItem(text::AllCountries);
+    for (const std::string& code : CountryCodes(holidays_))
+        country_->addItem(Q(CountryShown(code)));
+    category_->addItem(text::AllCategories);
+    for (const std::string& code : CategoryCodes(holidays_))
+        category_->addItem(Q(CategoryShown(code)));
+    for (int i = 0; i < holidays_.Count(); ++i) {
+        const THoliday* h = holidays_.Get(i);
+        if (h && !h->IsHidden())
+            holidayList_->AddRow(Q(h->FTitle), h->FID, false);
+    }
+    holidayList_->ApplyColours(TSkinManager::Instance().Current().WindowColour());
+    connect(country_, &QComboBox::currentIndexChanged, this, [this] { ApplyHolidayFilter(); });
+    connect(category_, &QComboBox::currentIndexChanged, this, [this] { ApplyHolidayFilter(); });
+    connect(nameFilter_, &QLineEdit::textChanged, this, [this] { ApplyHolidayFilter(); });
+    connect(holidayList_, &TCheckListView::checkChanged, this, [this](int row, bool checked) {
+        if (!loading_)
+            selection_ = SelectionWith(selection_, static_cast<int32_t>(holidayList_->RowData(row)), checked);
+    });
+    return page;
+}
+
+QWidget* TdlgEditIdentity::MakeChannelPage()
+{
+    auto* page = new QWidget(this);
+    auto* l = new QVBoxLayout(page);
+    channel_ = new QComboBox(page);
+    channel_->setObjectName(QStringLiteral("cbCongratType"));
+    channel_->setIconSize(QSize(24, 24));
+    TImageList& main = TImageLists::Instance().Main;
+    channel_->addItem(main.Icon(img::Email), text::ChannelEmail);
+    channel_->addItem(main.Icon(img::VkMessage), text::ChannelVkMessage);
+    channel_->addItem(main.Icon(img::VkWall), text::ChannelVkWall);
+    channel_->addItem(main.Icon(img::OkMessage), text::ChannelOkMessage);
+    channel_->addItem(main.Icon(img::OkForum), text::ChannelOkForum);
+    l->addWidget(Caption(text::Channel, channel_, page));
+    l->addWidget(channel_);
+    l->addWidget(Note(text::ChannelHint, page));
+
+    channelPanels_ = new QStackedWidget(page);
+    channelPanels_->setObjectName(QStringLiteral("pcChannel"));
+    auto panel = [this](const QString& caption, const QString& hint, const QString& objectName) {
+        auto* w = new QWidget(channelPanels_);
+        auto* pl = new QVBoxLayout(w);
+        pl->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new QLineEdit(w);
+        edit->setObjectName(objectName);
+        pl->addWidget(Caption(caption, edit, w));
+        pl->addWidget(edit);
+        pl->addWidget(Note(hint, w));
+        pl->addStretch(1);
+        channelPanels_->addWidget(w);
+        return edit;
+    };
+    email_ = panel(text::Email, text::EmailHint, QStringLiteral("edtEmail"));
+    vkontakte_ = panel(text::Vkontakte, text::VkontakteHint, QStringLiteral("edtVkontakte"));
+    odnoklassniki_ = panel(text::Odnoklassniki, text::OdnoklassnikiHint, QStringLiteral("edtOdnoklassniki"));
+    l->addWidget(channelPanels_);
+    l->addStretch(1);
+    l->addWidget(Note(text::Privacy, page));
+    connect(channel_, &QComboBox::currentIndexChanged, this, [this] { ShowChannelPanel(); });
+    return page;
+}
+
+bool TdlgEditIdentity::Female() const
+{
+    return sex_->currentIndex() == 1;
+}
+
+void TdlgEditIdentity::FillRelationships(int keepIndex)
+{
+    const QSignalBlocker block(target_);
+    target_->clear();
+    for (const std::u16string& t : RelationshipTexts(Female()))
+        target_->addItem(Q(t));
+    target_->setCurrentIndex(keepIndex >= 0 && keepIndex < RelationshipCount ? keepIndex : 0);
+}
+
+void TdlgEditIdentity::FillSpouses(const std::string& keepKey)
+{
+    const QSignalBlocker block(spouse_);
+    spouse_->clear();
+    spouse_->addItem(QString(), QString());
+    for (const TIdentity* p : SpouseCandidates(people_, key_, Female()))
+        spouse_->addItem(Q(p->FDisplayName), QString::fromStdString(p->FName));
+    SelectByData(spouse_, QString::fromStdString(keepKey));
+}
+
+void TdlgEditIdentity::SexChanged()
+{
+    FillRelationships(target_->currentIndex());
+    FillSpouses(spouse_->currentData().toString().toStdString());
+    ApplyHolidayFilter();
+}
+
+void TdlgEditIdentity::ApplyHolidayFilter()
+{
+    THolidayFilter f;
+    f.female = Female();
+    f.allCountries = country_->currentIndex() <= 0;
+    f.country = country_->currentText().toStdU16String();
+    f.allCategories = category_->currentIndex() <= 0;
+    f.category = category_->currentText().toStdU16String();
+    f.name = nameFilter_->text().toStdU16String();
+    for (int r = 0; r < holidayList_->count(); ++r) {
+        const THoliday* h = holidays_.FindByID(static_cast<int32_t>(holidayList_->RowData(r)));
+        holidayList_->SetRowVisible(r, h && f.Passes(*h));
+    }
+    holidayList_->Recolour();
+}
+
+void TdlgEditIdentity::ShowChannelPanel()
+{
+    const int type = channel_->currentIndex();
+    channelPanels_->setCurrentIndex(type <= 0 ? 0 : (type <= 2 ? 1 : 2));
+}
+
+void TdlgEditIdentity::BirthYearUnknownToggled(bool unknown)
+{
+    const QDate date = birthday_->date();
+    birthday_->setDisplayFormat(unknown ? kDayMonth : kFullDate);
+    if (unknown && date > kEmptyDate) {
+        // A day and month without a year are kept in 1904, a leap year (29 February fits).
+        QDate kept(UnknownBirthYear, date.month(), date.day());
+        birthday_->setDate(kept.isValid() ? kept : date);
+    } else {
+        birthday_->setDate(date);
+    }
+}
+
+void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
+{
+    loading_ = true;
+    adding_ = adding;
+    key_ = person.FName;
+    icon_->setPixmap(TImageLists::Instance().Main.Pixmap(adding ? img::AddPerson : img::EditPerson));
+    options_.Clear();
+    selection_.clear();
+    if (!adding) {
+        openedName_ = person.FDisplayName;
+        options_.SetText(person.FOptions);
+        selection_ = person.FHolidays;
+    }
+    const TIdentity blank;
+    const TIdentity& p = adding ? blank : person;
+    {
+        const QSignalBlocker b1(sex_), b2(style_), b3(channel_), b4(yearUnknown_);
+        name_->setText(Q(p.FDisplayName));
+        sex_->setCurrentIndex(p.IsFemale() ? 1 : 0);
+        FillRelationships(options_.GetInt(IdentityOptions::Target, 0));
+        const int style = options_.GetInt(IdentityOptions::Style, 0);
+        style_->setCurrentIndex(style == 1 ? 1 : 0);
+        const bool yearUnknown = options_.GetBool(BirthYearUnknownKey) && p.FBirthday != 0
+                                 && DecodeDate(p.FBirthday).year == UnknownBirthYear;
+        yearUnknown_->setChecked(yearUnknown);
+        birthday_->setDisplayFormat(yearUnknown ? kDayMonth : kFullDate);
+        SetDate(birthday_, p.FBirthday);
+        marriageCongrat_->setChecked(p.FMarriageCongrat != 0);
+        SetDate(marriageDate_, p.FMarriageDate);
+        FillSpouses(p.FSpouse);
+        email_->setText(FromCp1251(p.FEmail));
+        vkontakte_->setText(FromCp1251(options_.GetValue(IdentityOptions::URLVkontakte)));
+        odnoklassniki_->setText(FromCp1251(options_.GetValue(IdentityOptions::URLOdnoklassniki)));
+        const int type = options_.GetInt(IdentityOptions::CongratType, 0);
+        channel_->setCurrentIndex(type >= 0 && type <= 4 ? type : 0);
+    }
+    for (int r = 0; r < holidayList_->count(); ++r)
+        holidayList_->SetChecked(r, SelectionHas(selection_, static_cast<int32_t>(holidayList_->RowData(r))));
+    ShowChannelPanel();
+    ApplyHolidayFilter();
+    tabs_->setCurrentIndex(PageGeneral);
+    loading_ = false;
+}
+
+void TdlgEditIdentity::Store(TIdentity& person) const
+{
+    const bool female = Female();
+    person.FDisplayName = name_->text().toStdU16String();
+    person.FSex = female ? SexFemale : "";
+    TOptionsList options = options_;
+    options.SetInt(IdentityOptions::Style, style_->currentIndex());
+    options.SetInt(IdentityOptions::Target, target_->currentIndex());
+    person.FBirthday = DateOf(birthday_);
+    if (yearUnknown_->isChecked() && person.FBirthday != 0) {
+        const QDate d = birthday_->date();
+        const QDate kept(UnknownBirthYear, d.month(), d.day());
+        if (kept.isValid())
+            person.FBirthday = FromQDate(kept);
+        options.SetBool(BirthYearUnknownKey, true);
+    } else {
+        options.SetValue(BirthYearUnknownKey, "");
+    }
+    person.FMarriageCongrat = marriageCongrat_->isChecked() ? 1 : 0;
+    person.FMarriageDate = DateOf(marriageDate_);
+    person.FSpouse = spouse_->currentData().toString().toStdString();
+    person.FHolidays = SelectionWithoutOtherSex(selection_, holidays_, female);
+    options.SetInt(IdentityOptions::CongratType, channel_->currentIndex());
+    person.FEmail = ToCp1251(email_->text().trimmed());
+    options.SetValue(IdentityOptions::URLVkontakte, ToCp1251(vkontakte_->text().trimmed()));
+    options.SetValue(IdentityOptions::URLOdnoklassniki, ToCp1251(odnoklassniki_->text().trimmed()));
+    person.FOptions = options.Text();
+}
+
+bool TdlgEditIdentity::CheckAndAccept()
+{
+    const std::u16string name = name_->text().toStdU16String();
+    // 1. A name.
+    if (TrimWide(name).empty()) {
+        ShowError(text::NoName, text::Ok);
+        tabs_->setCurrentIndex(PageGeneral);
+        name_->setFocus();
+        name_->selectAll();
+        return false;
+    }
+    // 2. A renamed person loses the history of greetings sent under the old name.
+    if (!adding_ && name != openedName_ && !ShowConfirm(text::Renamed, text::Yes, text::No))
+        return false;
+    // 3. Names are people's keys: no two alike.
+    const int32_t key = IdentityCRC(name);
+    for (int i = 0; i < people_.Count(); ++i) {
+        const TIdentity* other = people_.Get(i);
+        if (other && other->FName != key_ && other->IdentityCRC() == key) {
+            ShowError(text::Duplicate, text::Ok);
+            return false;
+        }
+    }
+    accept();
+    return true;
+}
+
+void TdlgEditIdentity::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (firstShow_) {
+        firstShow_ = false;
+        tabs_->setCurrentIndex(PageGeneral);
+        name_->setFocus();
+        name_->selectAll();
+    }
+}
+
+int TdlgEditIdentity::Execute(QWidget* parent, const TIdentityList& people, const THolidayList& holidays,
+                              TIdentity& person, bool adding)
+{
+    try {
+        TdlgEditIdentity dialog(people, holidays, parent);
+        dialog.Load(person, adding);
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        dialog.Store(person);
+        return 1;
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // namespace orlinda

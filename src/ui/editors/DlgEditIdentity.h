@@ -1,0 +1,106 @@
+#pragma once
+// The person editor: name, sex, form of address, relationship and birthday; wedding
+// anniversary and spouse; the extra holidays on which the person is greeted (a filtered
+// check list); the channel and address greetings go out through. It works on a copy of
+// the record: Load fills the controls, the OK checks guard the name, Store writes back.
+#include "core/DateTime.h"
+#include "core/OptionsList.h"
+
+#include <QDialog>
+
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+
+namespace orlinda {
+
+class TCheckListView;
+class THolidayList;
+class TIdentity;
+class TIdentityList;
+
+class TdlgEditIdentity : public QDialog {
+    Q_OBJECT
+public:
+    enum Page : int { PageGeneral = 0, PageWedding = 1, PageHolidays = 2, PageChannel = 3 };
+    // The person option that marks a birthday whose year is not known (stored in 1904).
+    static constexpr const char* BirthYearUnknownKey = "BirthYearUnknown";
+    static constexpr int UnknownBirthYear = 1904;
+
+    TdlgEditIdentity(const TIdentityList& people, const THolidayList& holidays, QWidget* parent = nullptr);
+
+    // Fills the controls from the record (adding: the add mode's empty person, with the
+    // record's key kept out of the spouse list and the duplicate check).
+    void Load(const TIdentity& person, bool adding);
+    // Writes the controls into the record.
+    void Store(TIdentity& person) const;
+    // The OK checks in their order: empty name, the rename question, a duplicate name.
+    bool CheckAndAccept();
+
+    // Runs the editor on the record: 1 on OK (the record written), 0 on Cancel, -1 when the
+    // dialog cannot be made.
+    static int Execute(QWidget* parent, const TIdentityList& people, const THolidayList& holidays, TIdentity& person,
+                       bool adding);
+
+    QTabWidget* Tabs() const { return tabs_; }
+    TCheckListView* HolidayList() const { return holidayList_; }
+    // Runs the holiday filter again (sex, country, category, name).
+    void ApplyHolidayFilter();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* MakeGeneralPage();
+    QWidget* MakeWeddingPage();
+    QWidget* MakeHolidaysPage();
+    QWidget* MakeChannelPage();
+    bool Female() const;
+    void SexChanged();
+    void FillRelationships(int keepIndex);
+    void FillSpouses(const std::string& keepKey);
+    void ShowChannelPanel();
+    void BirthYearUnknownToggled(bool unknown);
+
+    const TIdentityList& people_;
+    const THolidayList& holidays_;
+    std::string key_;
+    std::u16string openedName_;
+    bool adding_ = true;
+    bool loading_ = false;
+    bool firstShow_ = true;
+    TOptionsList options_;
+    std::string selection_;
+
+    QLabel* icon_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QLineEdit* name_ = nullptr;
+    QComboBox* sex_ = nullptr;
+    QComboBox* style_ = nullptr;
+    QComboBox* target_ = nullptr;
+    QDateEdit* birthday_ = nullptr;
+    QCheckBox* yearUnknown_ = nullptr;
+    QCheckBox* marriageCongrat_ = nullptr;
+    QDateEdit* marriageDate_ = nullptr;
+    QComboBox* spouse_ = nullptr;
+    QComboBox* country_ = nullptr;
+    QComboBox* category_ = nullptr;
+    QLineEdit* nameFilter_ = nullptr;
+    TCheckListView* holidayList_ = nullptr;
+    QComboBox* channel_ = nullptr;
+    QStackedWidget* channelPanels_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QLineEdit* vkontakte_ = nullptr;
+    QLineEdit* odnoklassniki_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+};
+
+} // namespace orlinda

@@ -1,0 +1,201 @@
+#include "ui/widgets/CheckListView.h"
+
+#include "core/Clock.h"
+#include "core/TextUtils.h"
+#include "ui/Skins.h"
+#include "ui/widgets/HoverHint.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+namespace orlinda {
+
+TCheckListView::TCheckListView(QWidget* parent) : QListWidget(parent), hint_(new THoverHint(this))
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setMouseTracking(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    window_ = palette().color(QPalette::Base);
+    connect(this, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (!recolouring_)
+            emit checkChanged(row(item), item->checkState() == Qt::Checked);
+    });
+}
+
+int TCheckListView::AddRow(const QString& text, qint64 data, bool checked)
+{
+    recolouring_ = true;
+    auto* item = new QListWidgetItem(text, this);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    item->setData(Qt::UserRole, data);
+    recolouring_ = false;
+    Recolour();
+    return count() - 1;
+}
+
+qint64 TCheckListView::RowData(int row) const
+{
+    const QListWidgetItem* i = item(row);
+    return i ? i->data(Qt::UserRole).toLongLong() : 0;
+}
+
+bool TCheckListView::Checked(int row) const
+{
+    const QListWidgetItem* i = item(row);
+    return i && i->checkState() == Qt::Checked;
+}
+
+void TCheckListView::SetChecked(int row, bool checked)
+{
+    if (QListWidgetItem* i = item(row))
+        i->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TCheckListView::SetRowVisible(int row, bool visible)
+{
+    if (QListWidgetItem* i = item(row)) {
+        if (!visible && i->isSelected())
+            i->setSelected(false);
+        i->setHidden(!visible);
+    }
+}
+
+bool TCheckListView::RowVisible(int row) const
+{
+    const QListWidgetItem* i = item(row);
+    return i && !i->isHidden();
+}
+
+std::vector<int> TCheckListView::VisibleRows() const
+{
+    std::vector<int> rows;
+    for (int r = 0; r < count(); ++r)
+        if (!item(r)->isHidden())
+            rows.push_back(r);
+    return rows;
+}
+
+void TCheckListView::ApplyColours(const QColor& window)
+{
+    window_ = window;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, window);
+    setPalette(p);
+    Recolour();
+}
+
+void TCheckListView::Recolour()
+{
+    recolouring_ = true;
+    int shown = 0;
+    for (int r = 0; r < count(); ++r) {
+        QListWidgetItem* i = item(r);
+        if (i->isHidden())
+            continue;
+        i->setBackground(ListRowColour(window_, shown));
+        ++shown;
+    }
+    recolouring_ = false;
+}
+
+bool TCheckListView::TypeAhead(const QString& text, uint32_t tick)
+{
+    bool search = false;
+    for (QChar c : text)
+        search = typeAhead_.Feed(c, tick) || search;
+    if (!search)
+        return false;
+    const QString buffer = typeAhead_.Buffer();
+    const QString swapped =
+        layoutSwap_ ? QString::fromStdU16String(LatinToCyrillicLayout(buffer.toStdU16String())).toLower() : QString();
+    for (int r : VisibleRows()) {
+        const QString rowText = item(r)->text().toLower();
+        if (rowText.contains(buffer) || (!swapped.isEmpty() && rowText.contains(swapped))) {
+            clearSelection();
+            setCurrentRow(r);
+            item(r)->setSelected(true);
+            scrollToItem(item(r));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TCheckListView::keyboardSearch(const QString& search)
+{
+    TypeAhead(search, TickCount());
+}
+
+QString TCheckListView::HintAt(const QPoint& pos) const
+{
+    const QListWidgetItem* i = itemAt(pos);
+    if (!i)
+        return {};
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect rect = visualItemRect(i);
+    const int textLeft = rect.left() + style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this) + 2 * margin;
+    if (textLeft + fontMetrics().horizontalAdvance(i->text()) + 2 * margin >= viewport()->width())
+        return i->text();
+    return {};
+}
+
+void TCheckListView::HideHint()
+{
+    hintRow_ = -1;
+    hint_->Hide();
+}
+
+void TCheckListView::wheelEvent(QWheelEvent* event)
+{
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0) {
+        event->accept();
+        return;
+    }
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() - notches * kWheelRows);
+    HideHint();
+    event->accept();
+}
+
+void TCheckListView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListWidget::mouseMoveEvent(event);
+    const QPoint pos = event->position().toPoint();
+    const QListWidgetItem* i = itemAt(pos);
+    const int r = i ? row(i) : -1;
+    if (r == hintRow_)
+        return;
+    hintRow_ = r;
+    hint_->Show(HintAt(pos), event->globalPosition().toPoint());
+}
+
+void TCheckListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    QListWidgetItem* i = itemAt(pos);
+    if (toggleOnDoubleClick_ && i && event->button() == Qt::LeftButton && pos.x() > kToggleMarginPx) {
+        i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void TCheckListView::leaveEvent(QEvent* event)
+{
+    QListWidget::leaveEvent(event);
+    HideHint();
+}
+
+void TCheckListView::hideEvent(QHideEvent* event)
+{
+    QListWidget::hideEvent(event);
+    HideHint();
+}
+
+} // namespace orlinda

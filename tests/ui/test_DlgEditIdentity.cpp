@@ -1,0 +1,378 @@
+// The person editor: built on a record, its controls found by object name, acted on,
+// accepted, and the record checked.
+#include "ModalHelper.h"
+
+#include "core/DateTime.h"
+#include "core/OptionsList.h"
+#include "model/Holiday.h"
+#include "model/Identity.h"
+#include "ui/dialogs/AlphaDialog.h"
+#include "ui/editors/DlgEditIdentity.h"
+#include "ui/widgets/CheckListView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orlinda;
+using orlinda::test::WhenModal;
+
+namespace {
+
+// Answers the next message dialog with the button of that caption; text gets its text.
+void Answer(const QString& caption, QString* text = nullptr)
+{
+    WhenModal([caption, text](QWidget* w) {
+        auto* dialog = qobject_cast<TAlphaDialog*>(w);
+        QVERIFY(dialog);
+        if (text)
+            *text = dialog->TextLabel()->text();
+        for (QPushButton* b : dialog->Buttons())
+            if (b->text() == caption) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                return;
+            }
+        QFAIL("no such button");
+    });
+}
+
+} // namespace
+
+class TestDlgEditIdentity : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir logDir_;
+    TIdentityList people_;
+    THolidayList holidays_;
+
+    TIdentity* AddPerson(const std::string& key, const std::u16string& name, bool female)
+    {
+        auto p = std::make_unique<TIdentity>();
+        p->FName = key;
+        p->FDisplayName = name;
+        p->FSex = female ? SexFemale : "";
+        TIdentity* raw = p.get();
+        people_.Add(std::move(p));
+        return raw;
+    }
+    void AddHoliday(int32_t id, const std::u16string& title, const std::string& sex, int32_t hidden = 0)
+    {
+        auto h = std::make_unique<THoliday>();
+        h->FID = id;
+        h->FName = std::to_string(id);
+        h->FTitle = title;
+        h->FSex = sex;
+        h->FHidden = hidden;
+        h->FCountries = "Russian";
+        h->FCategories = "State";
+        holidays_.Add(std::move(h));
+    }
+    template <class T>
+    static T* Find(QWidget& dialog, const char* name)
+    {
+        T* w = dialog.findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    static std::vector<QString> VisibleHolidays(TdlgEditIdentity& dialog)
+    {
+        std::vector<QString> out;
+        TCheckListView* list = dialog.HolidayList();
+        for (int r : list->VisibleRows())
+            out.push_back(list->item(r)->text());
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterMessageLog(logDir_.filePath(QStringLiteral("messages.log")).toStdString());
+        AddPerson("ivan", u"Иван Петров", false);
+        AddPerson("anna", u"Анна Смирнова", true);
+        AddPerson("vera", u"Вера", true);
+        AddPerson("oleg", u"Олег", false);
+        AddHoliday(10, u"Международный женский день", "Female");
+        AddHoliday(11, u"День защитника Отечества", "Male");
+        AddHoliday(12, u"Пасха", "");
+        AddHoliday(13, u"Скрытый", "", 1);
+    }
+
+    void addModeStartsEmptyAndStoresEveryField()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        QCOMPARE(Find<QLineEdit>(dialog, "edtName")->text(), QString());
+        QCOMPARE(Find<QComboBox>(dialog, "cbSex")->currentText(), QStringLiteral("Мужской"));
+        QCOMPARE(Find<QComboBox>(dialog, "cbStyle")->currentText(), QStringLiteral("Ты"));
+        QCOMPARE(Find<QComboBox>(dialog, "cbTarget")->currentText(), QStringLiteral("Не указано"));
+        QCOMPARE(Find<QComboBox>(dialog, "cbCongratType")->currentIndex(), 0);
+        // The hidden holiday is not listed.
+        QCOMPARE(dialog.HolidayList()->count(), 3);
+
+        Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Пётр"));
+        Find<QComboBox>(dialog, "cbStyle")->setCurrentIndex(1);
+        Find<QComboBox>(dialog, "cbTarget")->setCurrentIndex(8);
+        Find<QDateEdit>(dialog, "dtBirthday")->setDate(QDate(1980, 4, 12));
+        Find<QCheckBox>(dialog, "chkMarriageCongrat")->setChecked(true);
+        Find<QDateEdit>(dialog, "dtMarriage")->setDate(QDate(2005, 6, 25));
+        QComboBox* spouse = Find<QComboBox>(dialog, "cbSpouse");
+        QCOMPARE(spouse->count(), 3); // nobody, Анна Смирнова, Вера
+        QCOMPARE(spouse->itemText(1), QStringLiteral("Анна Смирнова"));
+        spouse->setCurrentIndex(2);
+        dialog.HolidayList()->SetChecked(2, true); // Пасха
+        // Channel 2 shows the VKontakte box; its value goes under "URLVkontakte".
+        Find<QComboBox>(dialog, "cbCongratType")->setCurrentIndex(2);
+        QLineEdit* vk = Find<QLineEdit>(dialog, "edtVkontakte");
+        QCOMPARE(Find<QStackedWidget>(dialog, "pcChannel")->currentWidget(), vk->parentWidget());
+        vk->setText(QStringLiteral(" https://vk.com/petr "));
+        QVERIFY(dialog.CheckAndAccept());
+        dialog.Store(person);
+
+        QCOMPARE(person.FDisplayName, std::u16string(u"Пётр"));
+        QCOMPARE(person.FSex, std::string());
+        QCOMPARE(person.Style(), 1);
+        QCOMPARE(person.Target(), 8);
+        QCOMPARE(person.FBirthday, EncodeDate(1980, 4, 12));
+        QCOMPARE(person.FMarriageCongrat, 1);
+        QCOMPARE(person.FMarriageDate, EncodeDate(2005, 6, 25));
+        QCOMPARE(person.FSpouse, std::string("vera"));
+        QCOMPARE(person.FHolidays, std::string("12=+\r\n"));
+        QCOMPARE(person.CongratType(), 2);
+        QCOMPARE(person.URLVkontakte(), std::string("https://vk.com/petr"));
+    }
+
+    void sexSwitchKeepsTheRelationshipAndDropsAFemaleSpouse()
+    {
+        TIdentity* ivan = people_.FindByName("ivan");
+        TIdentity person;
+        person.Assign(ivan);
+        person.SetIntOption(IdentityOptions::Target, 1);
+        person.FSpouse = "anna";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        QComboBox* target = Find<QComboBox>(dialog, "cbTarget");
+        QComboBox* spouse = Find<QComboBox>(dialog, "cbSpouse");
+        QCOMPARE(target->currentText(), QStringLiteral("Папа"));
+        QCOMPARE(spouse->currentText(), QStringLiteral("Анна Смирнова"));
+        QCOMPARE(VisibleHolidays(dialog), (std::vector<QString>{u"День защитника Отечества"_qs, u"Пасха"_qs}));
+
+        Find<QComboBox>(dialog, "cbSex")->setCurrentIndex(1);
+        QCOMPARE(target->currentIndex(), 1);
+        QCOMPARE(target->currentText(), QStringLiteral("Мама"));
+        QCOMPARE(spouse->currentIndex(), 0);
+        QCOMPARE(spouse->currentData().toString(), QString());
+        // The men are offered now, never the person edited.
+        QCOMPARE(spouse->count(), 2);
+        QCOMPARE(spouse->itemText(1), QStringLiteral("Олег"));
+        QCOMPARE(VisibleHolidays(dialog), (std::vector<QString>{u"Международный женский день"_qs, u"Пасха"_qs}));
+    }
+
+    void otherSexHolidaysAreUntickedAndUnknownOptionsKept()
+    {
+        TIdentity person;
+        person.FName = "vera";
+        person.FDisplayName = u"Вера";
+        person.FSex = SexFemale;
+        person.FHolidays = "10=+\r\n11=+\r\n13=+\r\n";
+        person.FOptions = "FStyle=abc\r\nImportedFrom=vcard\r\nCongratType=9\r\n";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        // Malformed numbers read as 0.
+        QCOMPARE(Find<QComboBox>(dialog, "cbStyle")->currentIndex(), 0);
+        QCOMPARE(Find<QComboBox>(dialog, "cbCongratType")->currentIndex(), 0);
+        QVERIFY(dialog.CheckAndAccept());
+        dialog.Store(person);
+        TOptionsList options;
+        options.SetText(person.FOptions);
+        QCOMPARE(options.GetValue("ImportedFrom"), std::string("vcard"));
+        QCOMPARE(options.GetValue("FStyle"), std::string("0"));
+        // The men's holiday goes; the hidden one is not the editor's to touch.
+        QCOMPARE(person.FHolidays, std::string("10=+\r\n13=+\r\n"));
+    }
+
+    void emptyNameIsRefusedOnTheFirstPage()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.Tabs()->setCurrentIndex(TdlgEditIdentity::PageChannel);
+        Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("   "));
+        QString shown;
+        Answer(QStringLiteral("OK"), &shown);
+        QVERIFY(!dialog.CheckAndAccept());
+        QCOMPARE(shown, QStringLiteral("Пожалуйста, укажите имя человека"));
+        QCOMPARE(dialog.Tabs()->currentIndex(), int(TdlgEditIdentity::PageGeneral));
+    }
+
+    void renameAnsweredNoStaysWithTheNewName()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("oleg"));
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        QLineEdit* name = Find<QLineEdit>(dialog, "edtName");
+        name->setText(QStringLiteral("Олег Иванович"));
+        QString asked;
+        Answer(QStringLiteral("Нет"), &asked);
+        QVERIFY(!dialog.CheckAndAccept());
+        QVERIFY(asked.startsWith(QStringLiteral("Вы изменили имя человека.")));
+        QCOMPARE(name->text(), QStringLiteral("Олег Иванович"));
+        QCOMPARE(dialog.result(), 0);
+        Answer(QStringLiteral("Да"));
+        QVERIFY(dialog.CheckAndAccept());
+    }
+
+    void duplicateNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same") << QStringLiteral("Анна Смирнова") << false;
+        QTest::newRow("trailing blank") << QStringLiteral("Анна Смирнова ") << false;
+        QTest::newRow("leading tab") << QStringLiteral("\tАнна Смирнова") << false;
+        QTest::newRow("other case") << QStringLiteral("анна смирнова") << true;
+        QTest::newRow("other name") << QStringLiteral("Анна") << true;
+    }
+
+    void duplicateNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        Find<QLineEdit>(dialog, "edtName")->setText(name);
+        QString shown;
+        if (!accepted)
+            Answer(QStringLiteral("OK"), &shown);
+        QCOMPARE(dialog.CheckAndAccept(), accepted);
+        if (!accepted)
+            QCOMPARE(shown, QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя."));
+    }
+
+    void editingKeepsItsOwnNameWithoutQuestions()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("anna"));
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        QVERIFY(dialog.CheckAndAccept());
+    }
+
+    void nameFilterFindsTheHolidayTypedInTheWrongLayout()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        Find<QLineEdit>(dialog, "edtFilter")->setText(QStringLiteral("gfc[f")); // "пасха"
+        QCOMPARE(VisibleHolidays(dialog), (std::vector<QString>{u"Пасха"_qs}));
+        Find<QLineEdit>(dialog, "edtFilter")->setText(QStringLiteral("ДЕНЬ"));
+        QCOMPARE(VisibleHolidays(dialog), (std::vector<QString>{u"День защитника Отечества"_qs}));
+        // Type-ahead in the list tries the other layout too.
+        Find<QLineEdit>(dialog, "edtFilter")->clear();
+        QVERIFY(dialog.HolidayList()->TypeAhead(QStringLiteral("gf"), 5000));
+        QCOMPARE(dialog.HolidayList()->currentItem()->text(), QStringLiteral("Пасха"));
+    }
+
+    void birthdayWithoutAYearKeepsItsFlagUntilAFullDate()
+    {
+        TIdentity person;
+        person.FName = "imported";
+        person.FDisplayName = u"Из адресной книги";
+        person.FBirthday = EncodeDate(1904, 2, 29);
+        person.FOptions = "BirthYearUnknown=TRUE\r\n";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        QCheckBox* unknown = Find<QCheckBox>(dialog, "chkBirthYearUnknown");
+        QDateEdit* birthday = Find<QDateEdit>(dialog, "dtBirthday");
+        QVERIFY(unknown->isChecked());
+        QCOMPARE(birthday->text(), QStringLiteral("29.02"));
+        dialog.Store(person);
+        QCOMPARE(person.FBirthday, EncodeDate(1904, 2, 29));
+        QCOMPARE(person.Option("BirthYearUnknown"), std::string("TRUE"));
+        // A full date ends it.
+        unknown->setChecked(false);
+        birthday->setDate(QDate(1988, 2, 29));
+        dialog.Store(person);
+        QCOMPARE(person.FBirthday, EncodeDate(1988, 2, 29));
+        QCOMPARE(person.Option("BirthYearUnknown"), std::string());
+        // A 1904 date without the flag is an ordinary date.
+        person.FBirthday = EncodeDate(1904, 3, 1);
+        dialog.Load(person, false);
+        QVERIFY(!unknown->isChecked());
+        QCOMPARE(birthday->text(), QStringLiteral("01.03.1904"));
+    }
+
+    void executeRunsOkAndCancel()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("oleg"));
+        WhenModal([](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("edtEmail"))->setText(QStringLiteral("x@example.org"));
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+        QCOMPARE(TdlgEditIdentity::Execute(nullptr, people_, holidays_, person, false), 0);
+        QCOMPARE(person.FEmail, std::string());
+        WhenModal([](QWidget* w) {
+            w->findChild<QLineEdit*>(QStringLiteral("edtEmail"))->setText(QStringLiteral("x@example.org"));
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        QCOMPARE(TdlgEditIdentity::Execute(nullptr, people_, holidays_, person, false), 1);
+        QCOMPARE(person.FEmail, std::string("x@example.org"));
+    }
+
+    void ctrlEnterPressesOkAndEscCancels()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("oleg"));
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy accepted(&dialog, &QDialog::accepted);
+        QTest::keyClick(Find<QLineEdit>(dialog, "edtName"), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(accepted.count(), 1);
+        dialog.show();
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        QTest::keyClick(Find<QLineEdit>(dialog, "edtName"), Qt::Key_Escape);
+        QCOMPARE(rejected.count(), 1);
+    }
+
+    void everyInputCarriesItsCaption()
+    {
+        TdlgEditIdentity dialog(people_, holidays_);
+        TIdentity person;
+        dialog.Load(person, true);
+        const QList<QWidget*> inputs = dialog.findChildren<QWidget*>();
+        for (QWidget* w : inputs) {
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w) && !qobject_cast<QAbstractSpinBox*>(w)
+                && !qobject_cast<TCheckListView*>(w))
+                continue;
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
+                continue; // the date box's own editor
+            if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
+                continue;
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        }
+        QCOMPARE(Find<QLineEdit>(dialog, "edtName")->accessibleName(), QStringLiteral("Имя:"));
+        QCOMPARE(Find<QLineEdit>(dialog, "edtVkontakte")->accessibleName(), QStringLiteral("Страница Вконтакте:"));
+    }
+};
+
+QTEST_MAIN(TestDlgEditIdentity)
+#include "test_DlgEditIdentity.moc"
