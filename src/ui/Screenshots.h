@@ -11,7 +11,8 @@ class TfrmMain;
 
 // Starts the sequence; the files are main-people.png, main-reminders.png,
 // main-holidays.png, main-help.png, notification-reminder.png, notification-holiday.png
-// and dialog-confirm.png.
+// and dialog-confirm.png; then the greeting chooser, the feedback and the update dialogs:
+// dialog-choose-greets.png, dialog-feedback.png and dialog-auto-update.png.
 void StartScreenshots(TfrmMain& window, const QString& folder);
 
 } // namespace orlinda
