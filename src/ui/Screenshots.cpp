@@ -13,6 +13,16 @@
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
 #include "ui/editors/DlgEditReminder.h"
+#include "core/MultiOptions.h"
+#include "core/Utf8.h"
+#include "greetings/GreetingWorkers.h"
+#include "model/ChooserRecipients.h"
+#include "ui/dialogs/DlgAutoUpdate.h"
+#include "ui/dialogs/DlgChooseGreets.h"
+#include "ui/dialogs/DlgFeedback.h"
+
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +61,101 @@ void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
         (*steps)[index].action();
         RunSteps(steps, index + 1);
     });
+}
+
+// The chooser on the first binding with people (its greetings come from the greeting
+// service: the stand-in when ORLINDA_SERVICE_URL points at it), the feedback dialog with a
+// message, and the update dialog on a small index with change notes.
+void AddDialogShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps,
+                    const std::function<QString(const char*)>& file)
+{
+    auto chooser = std::make_shared<QPointer<TdlgChooseGreets>>();
+    steps->push_back({100, [window, chooser] {
+                          if (!window)
+                              return;
+                          THoliminderList& bindings = window->Project().Bindings();
+                          for (int i = 0; i < bindings.Count(); ++i) {
+                              THoliminder* b = bindings.Get(i);
+                              if (b->FNames.empty())
+                                  continue;
+                              TdlgChooseGreets::TContext context;
+                              context.project = &window->Project();
+                              context.greeter = GreetingThreadOf(window->Project());
+                              auto* d = new TdlgChooseGreets(context, *b, window);
+                              d->setAttribute(Qt::WA_DeleteOnClose);
+                              if (d->Prepare() != ChooserResult::Nothing) {
+                                  delete d;
+                                  continue;
+                              }
+                              d->resize(760, 520);
+                              d->show();
+                              *chooser = d;
+                              break;
+                          }
+                      }});
+    steps->push_back({3500, [chooser, file] {
+                          if (*chooser) {
+                              Save(*chooser, file("dialog-choose-greets.png"));
+                              (*chooser)->close();
+                          }
+                      }});
+    auto feedback = std::make_shared<QPointer<TdlgFeedback>>();
+    steps->push_back({100, [window, feedback] {
+                          if (!window)
+                              return;
+                          auto* d = new TdlgFeedback(window);
+                          d->setAttribute(Qt::WA_DeleteOnClose);
+                          TFeedbackRequest request;
+                          request.senderName = QStringLiteral("Ирина");
+                          request.senderEmail = QStringLiteral("irina@example.com");
+                          request.keepSenderInfo = true;
+                          d->Load(request);
+                          if (auto* memo = d->findChild<QPlainTextEdit*>(QStringLiteral("memoBugDescription")))
+                              memo->setPlainText(QStringLiteral(
+                                  "Здравствуйте! Хорошо бы напоминать о праздниках ещё и за неделю."));
+                          d->show();
+                          *feedback = d;
+                      }});
+    steps->push_back({600, [feedback, file] {
+                          if (*feedback) {
+                              Save(*feedback, file("dialog-feedback.png"));
+                              (*feedback)->close();
+                          }
+                      }});
+    auto update = std::make_shared<QPointer<TdlgAutoUpdate>>();
+    auto index = std::make_shared<TMultiOptions>();
+    steps->push_back({100, [window, update, index] {
+                          if (!window)
+                              return;
+                          TMultiOptions notes;
+                          notes.SetText(Utf8EncodeWide(
+                              u"[2]\r\n<p><b>Сборка 2</b></p>\r\n<ul><li>Новые праздники Украины</li>"
+                              u"<li>Исправлены даты православных праздников</li></ul>\r\n"));
+                          index->SetText(
+                              "[Section_Program]\r\nFile_1=3801088|1|1210333|2|Orlinda\r\n"
+                              "File_2=262144|3|81920|4|help.dat\r\nCompression=BZip2\r\n");
+                          TOptionsList* holidays = index->FindOrAdd("Section_Holidays");
+                          holidays->SetValue("Description_Russian", Utf8EncodeWide(u"Календарь праздников"));
+                          holidays->SetValue("Changes_Russian", notes.Text());
+                          holidays->SetValue("File_1", "154112|5|154112|5|holidays.dat");
+                          TOptionsList* skins = index->FindOrAdd("Section_Skins");
+                          skins->SetValue("Description_Russian", Utf8EncodeWide(u"Дополнительные скины"));
+                          skins->SetValue("Optional", "TRUE");
+                          skins->SetValue("File_1", "98304|6|98304|6|skins\\Autumn.skin");
+                          skins->SetValue("File_2", "?|7|0|0|skins\\Winter.skin");
+                          auto* d = new TdlgAutoUpdate(*index, "1", true, "Russian", window);
+                          d->setAttribute(Qt::WA_DeleteOnClose);
+                          d->show();
+                          if (d->List()->topLevelItemCount() > 1)
+                              d->List()->setCurrentItem(d->List()->topLevelItem(1));
+                          *update = d;
+                      }});
+    steps->push_back({600, [update, file] {
+                          if (*update) {
+                              Save(*update, file("dialog-auto-update.png"));
+                              (*update)->close();
+                          }
+                      }});
 }
 
 } // namespace
@@ -209,6 +314,8 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                               break;
                           }
                       }});
+    // --- the greeting chooser, the feedback and the update dialogs ----------------------
+    AddDialogShots(window, steps, file);
     RunSteps(steps, 0);
 }
 

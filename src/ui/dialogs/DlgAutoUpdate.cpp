@@ -64,7 +64,7 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
     vtUpdates_->setColumnCount(2);
     vtUpdates_->setHeaderLabels({text::Component, text::Size});
     vtUpdates_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-    vtUpdates_->header()->setStretchLastSection(false);
+    vtUpdates_->header()->setStretchLastSection(true);
     vtUpdates_->header()->resizeSection(0, 345);
     vtUpdates_->header()->resizeSection(1, 120);
     vtUpdates_->header()->setMinimumHeight(RowHeight);
@@ -75,6 +75,7 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
     htmlUpdates_->setObjectName(QStringLiteral("htmlUpdates"));
     htmlUpdates_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     htmlUpdates_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    htmlUpdates_->document()->setDefaultFont(font());
     htmlUpdates_->viewport()->installEventFilter(this);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);

@@ -163,6 +163,8 @@ TdlgChooseGreets::TdlgChooseGreets(const TContext& context, THoliminder& binding
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     bar_ = new TFrameBar(splitter);
     bar_->setObjectName(QStringLiteral("FrameBar"));
+    // Wide enough for "Выбрать поздравление для" in full.
+    bar_->setFixedWidth(qMax(TFrameBar::kWidth, bar_->fontMetrics().horizontalAdvance(text::ChooseFor) + 80));
     bar_->AddEntry(text::ChooseFor, TImageLists::Instance().Menu.Icon(img::MenuPeople),
                    [this](QWidget* p) { return MakeRecipientFrame(p); });
     bar_->AddEntry(text::Help, TImageLists::Instance().Menu.Icon(img::MenuHelp),
