@@ -165,7 +165,7 @@ inline std::string CliPath()
     if (const char* env = std::getenv("ORLINDA_CLI"); env && *env)
         return env;
     auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "tools/cli/orlinda-cli").string();
+    return (exe.parent_path().parent_path() / "bin/orlinda-cli").string();
 }
 
 inline double MiB(double bytes)

@@ -5,7 +5,7 @@
 //  2. Idle in the tray with nothing due: CPU time over a minute and resident memory.
 //
 // Runs on the offscreen platform unless a display is there. The executable is found beside
-// the build's bench folder (../src/app/Orlinda) or in $ORLINDA_EXE.
+// the build's bench folder (../bin/Orlinda) or in $ORLINDA_EXE.
 //   bench_startup [--idle-seconds N]
 #include "core/DateTime.h"
 #include "core/RecordKey.h"
@@ -37,7 +37,7 @@ std::string OrlindaPath(const char* argv0)
     if (const char* e = std::getenv("ORLINDA_EXE"))
         return e;
     const fs::path self = fs::canonical("/proc/self/exe");
-    return (self.parent_path().parent_path() / "src/app/Orlinda").string();
+    return (self.parent_path().parent_path() / "bin/Orlinda").string();
     (void)argv0;
 }
 

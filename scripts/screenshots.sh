@@ -20,5 +20,5 @@ export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$(mktemp -d)
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 xvfb-run -a -s "-screen 0 1280x800x24" \
-  timeout 120 "$build/src/app/Orlinda" --demo --screenshots "$out"
+  timeout 120 "$build/bin/Orlinda" --demo --screenshots "$out"
 ls -1 "$out"/*.png

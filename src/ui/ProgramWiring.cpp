@@ -9,6 +9,7 @@
 #include "net/ResultText.h"
 #include "net/UpdateIndex.h"
 #include "net/UpdateStartUp.h"
+#include "submission/worker/WorkerThread.h"
 #include "ui/MainWindow.h"
 #include "ui/QuickEditors.h"
 
@@ -17,6 +18,7 @@ namespace orlinda {
 TProjectWorkers ProgramWorkers()
 {
     TProjectWorkers workers = GreetingWorkers();
+    workers = SubmissionWorkers(std::move(workers));
     workers.updaterProxy = [](const TProxySettings& proxy) { SetProgramUpdaterProxy(proxy); };
     return workers;
 }

@@ -122,9 +122,9 @@ TEST_F(PathsTest, FindsTheDeliveredDataInstalledOrInTheBuildTree)
     ASSERT_TRUE(CreateFolderWithParents(tree.File("prefix/bin")));
     ASSERT_TRUE(CreateFolderWithParents(tree.File("prefix/share/orlinda/media")));
     EXPECT_EQ(FindDeliveredDataFolder(tree.File("prefix/bin")), tree.File("prefix/share/orlinda/"));
-    ASSERT_TRUE(CreateFolderWithParents(tree.File("build/tools/cli")));
+    ASSERT_TRUE(CreateFolderWithParents(tree.File("build/bin")));
     ASSERT_TRUE(CreateFolderWithParents(tree.File("build/share/orlinda")));
-    EXPECT_EQ(FindDeliveredDataFolder(tree.File("build/tools/cli/")), tree.File("build/share/orlinda/"));
+    EXPECT_EQ(FindDeliveredDataFolder(tree.File("build/bin/")), tree.File("build/share/orlinda/"));
     EXPECT_EQ(FindDeliveredDataFolder(tree.File("build")), tree.File("build/share/orlinda/"));
     ASSERT_TRUE(CreateFolderWithParents(tree.File("lonely/a/b/c/d")));
     EXPECT_EQ(FindDeliveredDataFolder(tree.File("lonely/a/b/c/d")), "");

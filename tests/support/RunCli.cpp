@@ -14,7 +14,7 @@ std::string CliPath()
         return env;
     // Run by hand: the tool lies beside the tests in the build tree.
     auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    return (exe.parent_path().parent_path() / "tools/cli/orlinda-cli").string();
+    return (exe.parent_path().parent_path() / "bin/orlinda-cli").string();
 }
 
 std::string ShellQuote(const std::string& text)

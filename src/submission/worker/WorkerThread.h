@@ -93,8 +93,9 @@ private:
     void FailGreeting(const std::string& message, bool fatal);
     bool EnsureModule();
     void KillModules();
-    // The module processes on this worker's channel (same channel tag).
-    std::vector<TProcessInfo> FindModules() const;
+    // The module processes on this worker's channel (same channel tag); false when the
+    // processes cannot be listed.
+    bool FindModules(std::vector<TProcessInfo>& modules) const;
     void ApplySettings();
     void SendCommands();
     void OnReply(TMemoryStream& payload);
@@ -119,8 +120,9 @@ private:
     std::unique_ptr<TMMFThread> channel_;
 };
 
-// The project's submission worker factory with the real worker: it starts with settings'
-// text (null: the program's Settings()) and runs modulePath (empty: the default).
+// The project's submission worker factory with the real worker: it starts with the text of
+// settings (null: the program's Settings(); not owned, read when the worker is made) and
+// runs modulePath (empty: the default).
 TProjectWorkers SubmissionWorkers(TProjectWorkers workers, const TOptionsList* settings = nullptr,
                                   std::string modulePath = {});
 

@@ -28,6 +28,14 @@ using namespace orlinda;
 
 namespace {
 
+// Killed with SIGTERM, the stand-in ends its loop so that its block is removed.
+volatile std::sig_atomic_t stopRequested = 0;
+
+void OnTerminate(int)
+{
+    stopRequested = 1;
+}
+
 std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
@@ -44,6 +52,7 @@ void WriteFile(const std::string& path, const std::string& bytes, bool append = 
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGTERM, OnTerminate);
     const std::string mode = Env("ORLINDA_TEST_MODULE_MODE").empty() ? "done" : Env("ORLINDA_TEST_MODULE_MODE");
     const std::string logDir = Env("ORLINDA_TEST_MODULE_LOG");
     long hostPid = 0;
@@ -89,6 +98,8 @@ int main(int argc, char** argv)
 
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (stopRequested)
+            break;
         if (hostPid > 0 && ::kill(static_cast<pid_t>(hostPid), 0) != 0)
             break;
         TOptionsList reply;
