@@ -118,6 +118,11 @@ private slots:
 
     void cleanupTestCase()
     {
+        // The modules were ended by their workers and let their blocks go.
+        qputenv("ORLINDA_CHANNEL_TAG", QStringLiteral("e2e-%1").arg(::getpid()).toUtf8());
+        QVERIFY(!TSharedMemory::Exists(ChannelBlockName(kWorkerBlock)));
+        QVERIFY(!TSharedMemory::Exists(ChannelBlockName("OrlindaContact_Mapping")));
+        qunsetenv("ORLINDA_CHANNEL_TAG");
         QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwX"), home.path()});
     }
 
@@ -206,12 +211,15 @@ private slots:
     void startedByHandEndsAtOnce()
     {
         QFETCH(QStringList, arguments);
+        const QString tag = QStringLiteral("by-hand-%1").arg(::getpid());
+        QProcessEnvironment env = Environment();
+        env.insert(QStringLiteral("ORLINDA_CHANNEL_TAG"), tag);
         QProcess module;
-        module.setProcessEnvironment(Environment());
+        module.setProcessEnvironment(env);
         module.start(Module(), arguments);
         QVERIFY(module.waitForFinished(10000));
         QCOMPARE(module.exitCode(), 0);
-        qputenv("ORLINDA_CHANNEL_TAG", QStringLiteral("e2e-%1").arg(::getpid()).toUtf8());
+        qputenv("ORLINDA_CHANNEL_TAG", tag.toUtf8());
         QVERIFY(!TSharedMemory::Exists(ChannelBlockName(kWorkerBlock)));
         qunsetenv("ORLINDA_CHANNEL_TAG");
     }
