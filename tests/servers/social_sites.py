@@ -47,9 +47,14 @@ OK_FRIENDS = [("101", "Ivan Petrov"), ("102", "Мария Иванова"), ("10
 OK_FRAME_FRIENDS = [("103", "Ольга Сидорова")]
 
 
+STYLE = ("body{font-family:sans-serif;margin:0} h1{background:#f7931e;color:#fff;font-size:18px;margin:0;"
+         "padding:8px 12px} main{padding:12px} textarea{width:480px;height:120px;display:block;margin:8px 0}")
+
+
 def page(title, body):
-    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>%s</title></head>"
-            "<body>%s</body></html>" % (html.escape(title), body)).encode("utf-8")
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>%s</title><style>%s</style></head>"
+            "<body><h1>%s</h1><main>%s</main></body></html>"
+            % (html.escape(title), STYLE, html.escape(title), body)).encode("utf-8")
 
 
 class Site:

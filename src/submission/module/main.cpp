@@ -11,11 +11,27 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTimer>
 
+#include <atomic>
+#include <csignal>
 #include <exception>
 #include <memory>
 
 using namespace orlinda;
+
+namespace {
+
+// Asked to end (the worker's kill sends SIGTERM first): end normally, so the shared blocks
+// and the lock are let go.
+std::atomic<bool> g_endRequested{false};
+
+extern "C" void RequestEnd(int)
+{
+    g_endRequested = true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,6 +48,10 @@ int main(int argc, char** argv)
     if (!IsHostAlive(options.GetValue("HostHandle")))
         return 0;
 
+    std::signal(SIGTERM, RequestEnd);
+    std::signal(SIGINT, RequestEnd);
+    std::signal(SIGHUP, RequestEnd);
+
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlinda Contact"));
@@ -47,6 +67,14 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(f, [f, commands] { f->OnCommand(commands); }, Qt::QueuedConnection);
         });
         form->SetSink(provider.get());
+        QTimer endWatch;
+        QObject::connect(&endWatch, &QTimer::timeout, [&] {
+            if (g_endRequested) {
+                form->Closing = true;
+                QApplication::quit();
+            }
+        });
+        endWatch.start(100);
         if (options.GetBool("Interactive"))
             form->show();
         else

@@ -4,6 +4,7 @@
 #include "submission/module/ContactTexts.h"
 #include "support/ContactFixture.h"
 
+#include <QScreen>
 #include <QWebEnginePage>
 
 using namespace orlinda;
@@ -109,6 +110,42 @@ private slots:
         w.form->Page(1)->runJavaScript(QStringLiteral("location.href = '/dk?st.cmd=logoff&tkn=7';"));
         QTest::qWait(1000);
         QVERIFY(!w.form->CurrentAddress(1).contains(QLatin1String("logoff")));
+    }
+
+    // With ORLINDA_SCREENSHOT_DIR set (under a real display), pictures of the window while
+    // it fills in the composer, for the documentation.
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("ORLINDA_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("ORLINDA_SCREENSHOT_DIR is not set");
+        DataFolder data;
+        ContactWindow w;
+        int shots = 0;
+        QElapsedTimer since;
+        QTimer watch;
+        watch.setInterval(100);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!since.isValid()) {
+                if (w.form->CurrentAddress(2).contains(QLatin1String("userMessageCreateP")))
+                    since.start();
+                return;
+            }
+            if (shots < 8 && since.elapsed() > 1000 + shots * 300) {
+                QScreen* screen = w.form->screen();
+                screen->grabWindow(0, w.form->frameGeometry().x(), w.form->frameGeometry().y(),
+                                   w.form->frameGeometry().width(), w.form->frameGeometry().height())
+                    .save(folder + QStringLiteral("/contact-%1.png").arg(shots));
+                ++shots;
+            }
+        });
+        watch.start();
+        TOptionsList command = GreetingCommand(41, 3, QStringLiteral("Мария"),
+                                               QStringLiteral("Дорогая Мария! Поздравляю с днём рождения, желаю счастья и здоровья!"),
+                                               login, password);
+        command.SetBool("Interactive", true);
+        QVERIFY(w.Run(command));
+        QVERIFY(w.Last().done);
     }
 };
 
