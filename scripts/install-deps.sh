@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev
   libgl-dev qt6-qpa-plugins
   xvfb xauth sox fonts-dejavu-core
-  libical-dev desktop-file-utils appstream
+  libical-dev desktop-file-utils appstream file
 )
 
 missing=()

@@ -1,0 +1,76 @@
+// A phone's whole address book: 5,000 vCard 2.1 cards in UTF-8 quoted-printable (name,
+// birthday, telephone, e-mail) planned against a list of 1,000 people, a tenth of the
+// cards being people already there. Target: under 0.2 s for the plan.
+#include "core/Unicode.h"
+#include "model/Identity.h"
+#include "model/VCardImport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+using namespace orlinda;
+
+namespace {
+
+constexpr int Cards = 5000;
+constexpr int Existing = 1000;
+
+std::string Qp(const std::string& utf8)
+{
+    std::string out;
+    char hex[4];
+    for (unsigned char c : utf8) {
+        if (c >= 128 || c == '=' || c == ';') {
+            std::snprintf(hex, sizeof hex, "=%02X", c);
+            out += hex;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string Name(int i)
+{
+    return "Человек Номер " + std::to_string(i);
+}
+
+std::string AddressBook()
+{
+    std::string text;
+    for (int i = 0; i < Cards; ++i) {
+        text += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+        text += "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + Qp(Name(i)) + "\r\n";
+        text += "TEL;CELL:+7 912 " + std::to_string(1000000 + i) + "\r\n";
+        text += "EMAIL;PREF:person" + std::to_string(i) + "@example.ru\r\n";
+        text += i % 3 ? "BDAY:1980-05-17\r\n" : "BDAY:--0517\r\n";
+        text += "END:VCARD\r\n";
+    }
+    return text;
+}
+
+void PlanAddressBook(benchmark::State& state)
+{
+    TVCardSource source;
+    source.file = "contacts.vcf";
+    source.bytes = AddressBook();
+    TIdentityList existing;
+    for (int i = 0; i < Existing; ++i) {
+        auto p = std::make_unique<TIdentity>();
+        p->FName = "K" + std::to_string(i);
+        p->FDisplayName = Utf8ToUtf16(Name(i * 10));  // cards 0, 10, 20 ... are already there
+        existing.Add(std::move(p));
+    }
+    for (auto _ : state) {
+        TVCardImportPlan plan = PlanVCardImport({source}, existing);
+        benchmark::DoNotOptimize(plan.people.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(source.bytes.size()));
+}
+BENCHMARK(PlanAddressBook)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,60 @@
+# Desktop integration and the Debian package.
+#
+# Installed under /usr: the executables in bin/ (each by its own install rule), the shipped
+# data in share/orlinda/ (data/CMakeLists.txt), and here the desktop entry, the icon in the
+# hicolor theme (scalable SVG and PNG sizes) and the AppStream metadata.
+# "scripts/package" (or cpack in the build folder) makes orlinda_<version>_<arch>.deb with
+# its dependencies computed by dpkg-shlibdeps.
+
+set(ORLINDA_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
+install(FILES ${ORLINDA_DESKTOP_DIR}/Orlinda.desktop DESTINATION share/applications)
+install(FILES ${ORLINDA_DESKTOP_DIR}/com.tarvell.Orlinda.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${CMAKE_SOURCE_DIR}/resources/orlinda.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# The PNG sizes are drawn from the SVG at build time (needs Qt's SVG module).
+set(ORLINDA_ICON_SIZES 16 22 24 32 48 64 128 256)
+if(TARGET Qt6::Svg)
+  add_executable(orlinda-iconpng ${CMAKE_SOURCE_DIR}/tools/iconpng/iconpng.cpp)
+  target_link_libraries(orlinda-iconpng PRIVATE Qt6::Gui Qt6::Svg)
+  set(ORLINDA_ICON_DIR ${CMAKE_BINARY_DIR}/share/icons/hicolor)
+  set(icon_pngs)
+  foreach(s ${ORLINDA_ICON_SIZES})
+    list(APPEND icon_pngs ${ORLINDA_ICON_DIR}/${s}x${s}/apps/orlinda.png)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${icon_pngs}
+    COMMAND orlinda-iconpng ${CMAKE_SOURCE_DIR}/resources/orlinda.svg ${ORLINDA_ICON_DIR} ${ORLINDA_ICON_SIZES}
+    DEPENDS orlinda-iconpng ${CMAKE_SOURCE_DIR}/resources/orlinda.svg
+    COMMENT "Drawing the program's icon in its PNG sizes"
+    VERBATIM)
+  add_custom_target(orlinda_icons ALL DEPENDS ${icon_pngs})
+  foreach(s ${ORLINDA_ICON_SIZES})
+    install(FILES ${ORLINDA_ICON_DIR}/${s}x${s}/apps/orlinda.png DESTINATION share/icons/hicolor/${s}x${s}/apps)
+  endforeach()
+endif()
+
+# ---- CPack: the Debian package ----------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orlinda)
+set(CPACK_PACKAGE_VENDOR "Tarvell")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "holidays reminder with greetings (Russian interface)")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Orlinda keeps the people to congratulate, a calendar of Russian and Ukrainian holidays "
+       "and free-form reminders, shows a notification when an occasion comes near, and offers "
+       "greeting texts sent by e-mail or posted on VKontakte or Odnoklassniki. Contacts come in "
+       "from vCard files; the occasions go out to any calendar as iCalendar. Also contains "
+       "orlinda-cli, the command-line tool over the program's data files.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvell <support@tarvell.com>")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tarvell.com/")
+# The Qt platform plugins are loaded at run time, so shlibdeps cannot see them.
+if(TARGET Qt6::Widgets)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
+set(CPACK_STRIP_FILES ON)
+include(CPack)
