@@ -318,11 +318,26 @@ void TGreetingThread::FinishFetch(uint32_t requestStart)
     Raise(&TGreetingThread::onGreetingsChanged_);
 }
 
+bool TGreetingThread::TakeResponse(const std::string& body, bool greetingMode)
+{
+    uint64_t generation;
+    {
+        std::lock_guard guard(lock_);
+        generation = generation_;
+    }
+    return ApplyResponseText(body, greetingMode, generation);
+}
+
 bool TGreetingThread::ApplyResponse(bool greetingMode, uint64_t generation)
+{
+    return ApplyResponseText(client_.Document().DataString(), greetingMode, generation);
+}
+
+bool TGreetingThread::ApplyResponseText(const std::string& body, bool greetingMode, uint64_t generation)
 {
     TMultiOptions response;
     try {
-        response.SetText(client_.Document().DataString());
+        response.SetText(body);
     } catch (...) {
         // What was read stays.
     }

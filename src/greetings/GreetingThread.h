@@ -106,6 +106,9 @@ public:
     // The body the next GetGreetings request would carry.
     std::string GetGreetingsBody();
     std::string SaveUsageBody();
+    // Takes a response body of the service as the thread does after an exchange
+    // (greetingMode: the answer to a request for greetings); false when it refused.
+    bool TakeResponse(const std::string& body, bool greetingMode);
 
 protected:
     void Execute() override;
@@ -128,6 +131,7 @@ private:
     // Takes the response: flags, usage confirmations and, in greeting mode, the greetings
     // (unless the pool was reset since the request began). False when the service refused.
     bool ApplyResponse(bool greetingMode, uint64_t generation);
+    bool ApplyResponseText(const std::string& body, bool greetingMode, uint64_t generation);
     // The minimum delay, Idle set, OnGreetingsChanged.
     void FinishFetch(uint32_t requestStart);
     void Raise(const std::function<void()> TGreetingThread::*handler);

@@ -158,6 +158,7 @@ int THelpStore::Load(const std::string& fileName)
     fileName_ = fileName;
     items_.Clear();
     root_.FChildren.clear();
+    nodeCount_ = 0;
     if (OnCleared)
         OnCleared();
     if (!IsExistingFile(fileName))
@@ -193,6 +194,11 @@ void THelpStore::PlaceUnder(THelpTreeNode& node, THTMLHelpItem& item, const std:
 {
     const size_t slash = path.find('/');
     if (slash == std::string::npos) {
+        // A topic goes under every node of its parent path, so a file whose paths repeat
+        // level after level would multiply the nodes without end: the tree has a bound.
+        if (nodeCount_ >= MaxTreeNodes)
+            return;
+        ++nodeCount_;
         auto child = std::make_unique<THelpTreeNode>();
         child->FItem = &item;
         child->FParent = &node;
@@ -212,8 +218,11 @@ void THelpStore::PlaceUnder(THelpTreeNode& node, THTMLHelpItem& item, const std:
     for (THelpTreeNode* n : nodes)
         if (n->FItem && n->FItem->FTreePath == key)
             parents.push_back(n);
-    for (THelpTreeNode* parent : parents)
+    for (THelpTreeNode* parent : parents) {
+        if (nodeCount_ >= MaxTreeNodes)
+            return;
         PlaceUnder(*parent, item, rest, key);
+    }
 }
 
 THTMLHelpItem* THelpStore::FindPage(const std::string& link) const

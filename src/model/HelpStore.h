@@ -62,6 +62,8 @@ public:
     static constexpr int FileMissing = 101;
     static constexpr int ReadFailed = 603;
     static constexpr size_t HeaderSize = 28;
+    // The contents tree holds at most this many nodes; topics beyond get none.
+    static constexpr size_t MaxTreeNodes = 16384;
 
     THelpStore();
     ~THelpStore();
@@ -76,6 +78,7 @@ public:
     THTMLHelpItemList& Items() { return items_; }
     const THTMLHelpItemList& Items() const { return items_; }
     const THelpTreeNode& Tree() const { return root_; }
+    size_t NodeCount() const { return nodeCount_; }
 
     // The topic whose page name, lower-cased, equals link exactly (so links are written
     // in lower case); null when there is none.
@@ -102,6 +105,7 @@ private:
     std::string fileName_;
     THTMLHelpItemList items_;
     THelpTreeNode root_;
+    size_t nodeCount_ = 0;
 };
 
 // Lower case of ASCII letters and the Cyrillic letters of Windows-1251.

@@ -178,3 +178,34 @@ TEST(HelpStore, Substitution)
     for (const Case& c : cases)
         EXPECT_EQ(store.Substitute(c.page), c.shown) << c.page;
 }
+
+TEST(HelpStore, PathsThatRepeatLevelAfterLevelCannotMultiplyTheTreeWithoutEnd)
+{
+    // Three topics on each of ten levels: each goes under every node of the level above,
+    // 3^10 nodes on the last level alone.
+    TempDir dir;
+    std::vector<THelpTopic> topics;
+    std::string path;
+    for (int level = 0; level < 10; ++level) {
+        path += (level ? "/" : "") + std::string("p");
+        for (int copy = 0; copy < 3; ++copy)
+            topics.push_back(Topic("l" + std::to_string(level) + "c" + std::to_string(copy) + ".htm", path));
+    }
+    THelpStore store;
+    ASSERT_EQ(store.Load(Saved(dir, topics)), THelpStore::Loaded);
+    size_t nodes = 0;
+    std::vector<const THelpTreeNode*> open{&store.Tree()};
+    while (!open.empty()) {
+        const THelpTreeNode* n = open.back();
+        open.pop_back();
+        for (const auto& c : n->FChildren) {
+            ++nodes;
+            open.push_back(c.get());
+        }
+    }
+    EXPECT_LE(nodes, THelpStore::MaxTreeNodes);
+    EXPECT_EQ(nodes, store.NodeCount());
+    // The levels that fit are all there.
+    EXPECT_EQ(store.Tree().FChildren.size(), 3u);
+    ASSERT_NE(store.FindPage("l5c2.htm")->Node(), nullptr);
+}
