@@ -2,8 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
-#include "core/Scramble.h"
-#include "core/TimeZone.h"
 #include "model/NotificationTexts.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
@@ -25,6 +23,7 @@
 #include "ui/main/RemindersList.h"
 #include "ui/main/Sections.h"
 #include "ui/main/StatusIndicators.h"
+#include "ui/main/UpdateFlow.h"
 #include "ui/support/Text.h"
 #include "ui/SingleInstance.h"
 #include "ui/Skins.h"
@@ -164,6 +163,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     row->addWidget(bar_);
     row->addWidget(pages_, 1);
     setCentralWidget(central);
+    setTabOrder(bar_, pages_);
     // 2. The first page.
     pages_->setCurrentIndex(PagePeople);
 
@@ -778,30 +778,7 @@ void TfrmMain::RunPendingCongratulation()
 
 void TfrmMain::CheckForUpdates()
 {
-    TOptionsList& settings = Settings();
-    if (!settings.GetBool(SettingsKey::CheckForUpdates))
-        return;
-    int64_t last = 0;
-    try {
-        const std::string plain = Unscramble(settings.GetValue(SettingsKey::LastUpdateCheck), kPasswordKey);
-        bool ok = false;
-        const qlonglong v = QString::fromStdString(plain).trimmed().toLongLong(&ok);
-        last = ok ? v : 0;
-    } catch (...) {
-        last = 0;
-    }
-    // At most about once a day.
-    if (Now() <= UnixToDateTime(last) + 1)
-        return;
-    if (hooks_.checkForUpdates)
-        hooks_.checkForUpdates();
-    try {
-        settings.SetValue(SettingsKey::LastUpdateCheck,
-                          Scramble(std::to_string(DateTimeToUnixUtc(Now())), kPasswordKey));
-        SaveSettings();
-    } catch (...) {
-        // Without the time zone the moment is not stored: the next start checks again.
-    }
+    RunUpdateCheck(hooks_);
 }
 
 void TfrmMain::AnimationTimerTick()
@@ -930,18 +907,7 @@ void TfrmMain::UpdaterError(const std::string& errorText)
 
 bool TfrmMain::DecideUpdate(const std::function<void(bool checked)>& setOptionalChecked)
 {
-    TOptionsList& settings = Settings();
-    if (settings.GetValue(SettingsKey::OnUpdateAction) != "Notify") {
-        if (setOptionalChecked)
-            setOptionalChecked(settings.GetBool(SettingsKey::UpdateOptional));
-        return true;
-    }
-    ShowFromTray();
-    if (!hooks_.updateDialog)
-        return false;
-    const int result = hooks_.updateDialog(this);
-    SuppressHints();
-    return result == 1;
+    return DecideFoundUpdate(*this, setOptionalChecked);
 }
 
 // --- layout --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -107,6 +108,14 @@ private slots:
         const QRect row = list->visualItemRect(list->item(1));
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, QPoint(60, row.center().y()));
         QVERIFY(list->Checked(1));
+        // A click on the box itself toggles it too.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = row;
+        option.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, list);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+        QVERIFY(!list->Checked(1));
         // Type-ahead finds a name.
         QVERIFY(list->TypeAhead(QStringLiteral("ве"), 10000));
         QCOMPARE(list->currentRow(), 1);

@@ -20,6 +20,7 @@
 #include "ui/ImageLists.h"
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramWiring.h"
 #include "platform/InstanceLock.h"
 #include "ui/SingleInstance.h"
 #include "ui/widgets/TarvellImage.h"
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -401,6 +403,36 @@ private slots:
         for (QPushButton* b : w->findChildren<QPushButton*>())
             QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(b->objectName()));
         QCOMPARE(w->SendingIndicator()->accessibleName(), QStringLiteral("Отсылка поздравлений"));
+    }
+
+    void theProgramsPersonEditorAddsAndEditsPeople()
+    {
+        auto w = MakeWindow();
+        ConnectProgramEvents(*w);
+        WhenModal([](QWidget* d) {
+            QCOMPARE(d->objectName(), QStringLiteral("dlgEditIdentity"));
+            d->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("Новый Человек"));
+            d->findChild<QComboBox*>(QStringLiteral("cbSex"))->setCurrentIndex(1);
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        w->AddPerson();
+        QCOMPARE(w->Project().Identities().Count(), 1);
+        TIdentity* added = w->Project().Identities().Get(0);
+        QCOMPARE(added->FDisplayName, std::u16string(u"Новый Человек"));
+        QVERIFY(added->IsFemale());
+        QVERIFY(!added->FName.empty());
+        // Saved at once.
+        TIdentityList saved;
+        saved.LoadFromFile(w->Project().Files().UsersFile);
+        QCOMPARE(saved.Count(), 1);
+
+        QVERIFY(w->PeopleView()->SelectRecord(added));
+        WhenModal([](QWidget* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edtEmail"))->setText(QStringLiteral("new@example.org"));
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        w->EditPerson();
+        QCOMPARE(added->FEmail, std::string("new@example.org"));
     }
 
     void spouseLinks()

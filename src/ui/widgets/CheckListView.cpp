@@ -2,18 +2,65 @@
 
 #include "core/Clock.h"
 #include "core/TextUtils.h"
+#include "ui/ImageLists.h"
 #include "ui/Skins.h"
+#include "ui/lists/ImageIndex.h"
 #include "ui/widgets/HoverHint.h"
 
+#include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
 
 namespace orlinda {
 
+namespace {
+
+// Draws the rows' check boxes with the skin's check images (Qt's own indicator when the
+// image list has none).
+class TSkinCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const bool checked = opt.checkState == Qt::Checked;
+        const bool hot = opt.state & QStyle::State_MouseOver;
+        const int image = checked ? (hot ? img::CheckOnHot : img::CheckOn) : (hot ? img::CheckOffHot : img::CheckOff);
+        const QPixmap box = TImageLists::Instance().Check.Pixmap(image);
+        if (box.isNull() || !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+        // Row background, selection and text as usual, the indicator left out.
+        QStyleOptionViewItem rest(opt);
+        rest.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const int shift = check.right() + 1 - opt.rect.left();
+        QStyleOptionViewItem back(rest);
+        back.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &back, painter, widget);
+        rest.rect.setLeft(rest.rect.left() + shift);
+        rest.backgroundBrush = Qt::NoBrush;
+        rest.state &= ~QStyle::State_HasFocus;
+        style->drawControl(QStyle::CE_ItemViewItem, &rest, painter, widget);
+        const QSize size = box.deviceIndependentSize().toSize();
+        painter->drawPixmap(QRect(check.center() - QPoint(size.width() / 2, size.height() / 2), size), box);
+    }
+};
+
+} // namespace
+
 TCheckListView::TCheckListView(QWidget* parent) : QListWidget(parent), hint_(new THoverHint(this))
 {
+    setItemDelegate(new TSkinCheckDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setMouseTracking(true);
