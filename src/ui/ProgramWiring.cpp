@@ -16,7 +16,6 @@
 #include "net/UpdateStartUp.h"
 #include "submission/worker/WorkerThread.h"
 #include "ui/MainWindow.h"
-#include "ui/QuickEditors.h"
 #include "ui/dialogs/DlgAutoUpdate.h"
 #include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/dialogs/DlgChooseGreets.h"
