@@ -11,7 +11,8 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
 
 #include <QCheckBox>
@@ -104,8 +105,6 @@ QTime ToQTime(TDateTime moment)
 
 TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
 {
-    using editors::NameAs;
-    using editors::NameBy;
     setObjectName(QStringLiteral("dlgEditReminder"));
     setWindowTitle(text::Caption);
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);

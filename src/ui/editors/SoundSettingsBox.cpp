@@ -2,7 +2,8 @@
 
 #include "model/SoundList.h"
 #include "ui/SoundPlayer.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,8 +86,6 @@ TSoundSettingsBox::TTexts TSoundSettingsBox::ProfileTexts()
 
 TSoundSettingsBox::TSoundSettingsBox(const TTexts& texts, QWidget* parent) : QWidget(parent), picker_(&PickWavFile)
 {
-    using editors::NameAs;
-    using editors::NameBy;
     setObjectName(QStringLiteral("SoundSettingsBox"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +211,7 @@ void TSoundSettingsBox::Load(const std::string& setting)
     const TSoundControls c = TSoundControls::FromSetting(setting);
     file_->clear();
     for (const std::string& path : SoundList().Items())
-        file_->addItem(editors::FromCp1251(path));
+        file_->addItem(FromCp1251(path));
     sound_->setChecked(c.enabled);
     if (c.endless) {
         repeatEndless_->setChecked(true);
@@ -222,7 +221,7 @@ void TSoundSettingsBox::Load(const std::string& setting)
         count_->setValue(c.count);
     }
     interval_->setValue(c.interval);
-    SelectFile(editors::FromCp1251(c.file));
+    SelectFile(FromCp1251(c.file));
     loading_ = false;
 }
 
@@ -235,7 +234,7 @@ void TSoundSettingsBox::SelectFile(const QString& file)
     }
     int index = file_->findText(file, Qt::MatchFixedString);  // ignoring letter case
     if (index < 0 && QFileInfo(file).isFile()) {
-        AddSound(editors::ToCp1251(file));
+        AddSound(ToCp1251(file));
         file_->addItem(file);
         index = file_->count() - 1;
     }
@@ -262,7 +261,7 @@ TSoundControls TSoundSettingsBox::Controls() const
     c.endless = !repeatCount_->isChecked();
     c.count = count_->value();
     c.interval = interval_->value();
-    c.file = editors::ToCp1251(file_->currentText());
+    c.file = ToCp1251(file_->currentText());
     return c;
 }
 

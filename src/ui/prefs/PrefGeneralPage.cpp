@@ -6,7 +6,8 @@
 #include "model/SettingsKeys.h"
 #include "ui/MainWindowHooks.h"
 #include "ui/Skins.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -81,7 +82,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     skin_ = new QComboBox(this);
     skin_->setObjectName(QStringLiteral("cbSkin"));
     skin_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    editors::NameBy(skinCaption, skin_);
+    NameBy(skinCaption, skin_);
     skinRow->addWidget(skinCaption);
     skinRow->addWidget(skin_);
     skinRow->addStretch(1);
@@ -134,10 +135,10 @@ void TPrefGeneralPage::DoFill()
     minimize_->setChecked(s.GetBool(SettingsKey::MinimizeOnStartup));
     closeToTray_->setChecked(s.GetBool(SettingsKey::CloseToTray));
     (s.GetBool(SettingsKey::UseProxy) ? proxy_ : direct_)->setChecked(true);
-    host_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
-    port_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
-    user_->setText(editors::FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
-    password_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
+    host_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
+    port_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
+    user_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
+    password_->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
     ReloadSkinList();
 }
 
@@ -171,10 +172,10 @@ void TPrefGeneralPage::ProxyEdited()
     if (Filling())
         return;
     TOptionsList& s = Settings();
-    s.SetValue(SettingsKey::ProxyHost, editors::ToCp1251(host_->text()));
-    s.SetValue(SettingsKey::ProxyPort, editors::ToCp1251(port_->text()));
-    s.SetValue(SettingsKey::ProxyUser, editors::ToCp1251(user_->text()));
-    s.SetValue(SettingsKey::ProxyPass, Scramble(editors::ToCp1251(password_->text()), kPasswordKey));
+    s.SetValue(SettingsKey::ProxyHost, ToCp1251(host_->text()));
+    s.SetValue(SettingsKey::ProxyPort, ToCp1251(port_->text()));
+    s.SetValue(SettingsKey::ProxyUser, ToCp1251(user_->text()));
+    s.SetValue(SettingsKey::ProxyPass, Scramble(ToCp1251(password_->text()), kPasswordKey));
     if (context_.applyProxy)
         context_.applyProxy();
     SaveSettings();
@@ -185,7 +186,7 @@ void TPrefGeneralPage::SkinChosen(int index)
     if (Filling() || index < 0)
         return;
     const QString applied = TSkinManager::Instance().Apply(skin_->itemText(index));
-    Settings().SetValue(SettingsKey::Skin, editors::ToCp1251(applied));
+    Settings().SetValue(SettingsKey::Skin, ToCp1251(applied));
     SaveSettings();
 }
 

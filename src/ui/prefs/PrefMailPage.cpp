@@ -4,7 +4,8 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/MainWindowHooks.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,7 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     QLabel* caption = AddHeading(text::Server);
     preset_ = new QComboBox(this);
     preset_->setObjectName(QStringLiteral("cbSmtpProfile"));
-    editors::NameBy(caption, preset_);
+    NameBy(caption, preset_);
     preset_->setAccessibleDescription(text::ServerHint);
     Column()->addWidget(preset_);
     AddText(text::ServerHint);
@@ -73,7 +74,7 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     connect(sender_, &QLineEdit::textChanged, this, [this] {
         if (Filling())
             return;
-        Settings().SetValue(SettingsKey::Sender, editors::ToCp1251(sender_->text()));
+        Settings().SetValue(SettingsKey::Sender, ToCp1251(sender_->text()));
         SaveSettings();
     });
 }
@@ -86,7 +87,7 @@ void TPrefMailPage::DoFill()
 
 void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& value, bool fixed)
 {
-    box->setText(editors::FromCp1251(value));
+    box->setText(FromCp1251(value));
     box->setEnabled(!fixed);
     if (caption)
         caption->setEnabled(!fixed);
@@ -100,7 +101,7 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     const TSmtpFields f = presets_.Apply(name, s);
     preset_->clear();
     for (const std::string& preset : presets_.Names())
-        preset_->addItem(editors::FromCp1251(preset));
+        preset_->addItem(FromCp1251(preset));
     preset_->addItem(text::Manual);
     preset_->setCurrentIndex(f.selected);
     auto labelFor = [this](QLineEdit* box) -> QLabel* {
@@ -115,7 +116,7 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     Show(password_, labelFor(password_), f.password, f.passwordFixed);
     ssl_->setChecked(f.ssl);
     ssl_->setEnabled(!f.sslFixed);
-    sender_->setText(editors::FromCp1251(s.GetValue(SettingsKey::Sender)));
+    sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
 }
 
 void TPrefMailPage::PresetChosen(int index)
@@ -133,10 +134,10 @@ void TPrefMailPage::ServerEdited()
     if (Filling())
         return;
     TSmtpFields f;
-    f.host = editors::ToCp1251(host_->text());
-    f.port = editors::ToCp1251(port_->text());
-    f.user = editors::ToCp1251(user_->text());
-    f.password = editors::ToCp1251(password_->text());
+    f.host = ToCp1251(host_->text());
+    f.port = ToCp1251(port_->text());
+    f.user = ToCp1251(user_->text());
+    f.password = ToCp1251(password_->text());
     f.ssl = ssl_->isChecked();
     StoreSmtpFields(Settings(), f);
     SaveSettings();

@@ -1,6 +1,7 @@
 #include "ui/prefs/PrefPage.h"
 
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 #include "ui/prefs/PreferencePages.h"
 
 #include <QCheckBox>
@@ -70,7 +71,7 @@ QLineEdit* TPrefPage::AddField(QGridLayout* grid, int row, const QString& captio
     edit->setMaxLength(maxLength);
     if (password)
         edit->setEchoMode(QLineEdit::Password);
-    editors::NameBy(label, edit);
+    NameBy(label, edit);
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;

@@ -6,7 +6,8 @@
 #include "ui/lists/ImageIndex.h"
 #include "ui/ImageLists.h"
 #include "ui/MainWindowHooks.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -95,10 +96,10 @@ TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
 void TPrefSocialPage::DoFill()
 {
     const TOptionsList& s = Settings();
-    vkEmail_->setText(editors::FromCp1251(s.GetValue(SettingsKey::VkontakteEmail)));
-    vkPassword_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::VkontaktePassword))));
-    okLogin_->setText(editors::FromCp1251(s.GetValue(SettingsKey::OdnoklassnikiLogin)));
-    okPassword_->setText(editors::FromCp1251(editors::PlainPassword(s.GetValue(SettingsKey::OdnoklassnikiPassword))));
+    vkEmail_->setText(FromCp1251(s.GetValue(SettingsKey::VkontakteEmail)));
+    vkPassword_->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::VkontaktePassword))));
+    okLogin_->setText(FromCp1251(s.GetValue(SettingsKey::OdnoklassnikiLogin)));
+    okPassword_->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::OdnoklassnikiPassword))));
     interactive_->setChecked(s.GetBool(SettingsKey::Interactive));
 }
 
@@ -107,10 +108,10 @@ void TPrefSocialPage::AccountsEdited()
     if (Filling())
         return;
     TOptionsList& s = Settings();
-    s.SetValue(SettingsKey::VkontakteEmail, editors::ToCp1251(vkEmail_->text()));
-    s.SetValue(SettingsKey::VkontaktePassword, Scramble(editors::ToCp1251(vkPassword_->text()), kPasswordKey));
-    s.SetValue(SettingsKey::OdnoklassnikiLogin, editors::ToCp1251(okLogin_->text()));
-    s.SetValue(SettingsKey::OdnoklassnikiPassword, Scramble(editors::ToCp1251(okPassword_->text()), kPasswordKey));
+    s.SetValue(SettingsKey::VkontakteEmail, ToCp1251(vkEmail_->text()));
+    s.SetValue(SettingsKey::VkontaktePassword, Scramble(ToCp1251(vkPassword_->text()), kPasswordKey));
+    s.SetValue(SettingsKey::OdnoklassnikiLogin, ToCp1251(okLogin_->text()));
+    s.SetValue(SettingsKey::OdnoklassnikiPassword, Scramble(ToCp1251(okPassword_->text()), kPasswordKey));
     SaveSettings();
 }
 

@@ -3,7 +3,8 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/MainWindowHooks.h"
-#include "ui/editors/EditorSupport.h"
+#include "ui/support/Captions.h"
+#include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
 
 #include <QComboBox>
@@ -43,7 +44,7 @@ TPrefSoundPage::TPrefSoundPage(const TPrefContext& context, QWidget* parent) : T
     for (const QString& p : text::Profiles)
         profile_->addItem(p);
     profile_->setCurrentIndex(-1);
-    editors::NameBy(caption, profile_);
+    NameBy(caption, profile_);
     profile_->setAccessibleDescription(text::KindHint);
     Column()->addWidget(profile_);
     AddText(text::KindHint);

@@ -1,9 +1,7 @@
 #pragma once
-// Small helpers shared by the editors and the preference pages: the 8-bit (Windows-1251)
-// texts of the settings and records as Qt strings and back, and the captions that name
-// an input for the keyboard and for assistive technology.
+// The captions that name an input for the keyboard and for assistive technology, and the
+// plain text of a stored password, shared by the editors and the preference pages.
 #include "core/Scramble.h"
-#include "core/Windows1251.h"
 
 #include <QLabel>
 #include <QString>
@@ -11,18 +9,7 @@
 
 #include <string>
 
-namespace orlinda::editors {
-
-inline QString FromCp1251(const std::string& text)
-{
-    const std::u16string wide = Cp1251ToUtf16(text);
-    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
-}
-
-inline std::string ToCp1251(const QString& text)
-{
-    return Utf16ToCp1251(text.toStdU16String());
-}
+namespace orlinda {
 
 // A stored password in plain text; a value that cannot be unscrambled reads as empty.
 inline std::string PlainPassword(const std::string& stored)
@@ -54,4 +41,4 @@ inline void NameAs(QWidget* input, const QString& caption)
     input->setAccessibleName(PlainCaption(caption));
 }
 
-} // namespace orlinda::editors
+} // namespace orlinda
