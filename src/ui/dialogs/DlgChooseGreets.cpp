@@ -778,7 +778,8 @@ bool TdlgChooseGreets::HelpBeforeShow(const QString& page)
             context_.openFeedback();
         return false;
     }
-    if (bar_->Expanded() != EntryHelp)
+    // The help section exists once a page can be shown (making it loads the help file).
+    if (bar_->Expanded() != EntryHelp && bar_->Section(EntryHelp))
         bar_->Expand(EntryHelp);
     pages_->setCurrentIndex(tsHelp);
     return true;
