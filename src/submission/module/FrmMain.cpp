@@ -122,12 +122,10 @@ TfrmMain::~TfrmMain()
     timerSubmit_.stop();
     timerHostAlive_.stop();
     timer_.stop();
-    // Pages go before the profile they use.
-    for (auto* view : browsers_) {
-        QWebEnginePage* page = view->page();
-        view->setPage(nullptr);
-        delete page;
-    }
+    // The browsers and their pages (a replaced composer page included) go before the
+    // profile they use.
+    browsers_ = {};
+    delete takeCentralWidget();
     delete animation_;
 }
 
