@@ -60,6 +60,7 @@ TEST_F(CliVCardCalendar, ImportPrintsTheSummaryAndWritesThePeople)
     EXPECT_EQ(summary["written"], false);
     EXPECT_EQ(summary["counts"], Json({{"added", 8}, {"present", 1}, {"skipped", 1}}));
     EXPECT_FALSE(std::filesystem::exists(users_)) << "a dry run writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(root_.Path() + "/Tarvell/Orlinda/holidays.tmp"));
 
     args.erase(args.begin() + 1);
     CliResult r = Run(args);
@@ -107,6 +108,7 @@ TEST_F(CliVCardCalendar, AFileThatCannotBeReadImportsNothing)
     EXPECT_EQ(summary["failedFiles"][1]["error"], "no such file");
     EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(users_));
+    EXPECT_FALSE(std::filesystem::exists(root_.Path() + "/Tarvell/Orlinda/holidays.tmp"));
 
     EXPECT_EQ(Run({"import-vcard"}).code, 2);
 }

@@ -103,7 +103,8 @@ int Run(Context& context)
     for (const auto& file : parsed.positional)
         sources.push_back(ReadVCardSource(file));
 
-    auto loaded = LoadProject(!dryRun);
+    // Read-only until the import itself: a failed or dry run writes nothing at all.
+    auto loaded = LoadProject(false);
     TProject& p = *loaded->project;
     const bool damaged = ReportProblems(*loaded);
     TVCardImportPlan plan = PlanVCardImport(sources, p.Identities());
@@ -125,6 +126,7 @@ int Run(Context& context)
     Json summary = SummaryJson(plan, dryRun, false);
     if (apply) {
         CreateFolderWithParents(FolderOfPath(p.Files().UsersFile));
+        p.SetReadOnly(false);
         const bool written = ApplyVCardImport(plan, p);
         summary["written"] = written;
         if (!written) {
