@@ -12,6 +12,10 @@
 #include "ui/widgets/FrameBar.h"
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
+#include "model/CalendarExport.h"
+#include "model/VCardImport.h"
+#include "ui/main/DlgCalendarExport.h"
+#include "ui/main/DlgImportSummary.h"
 #include "ui/editors/DlgEditReminder.h"
 #include "core/MultiOptions.h"
 #include "core/Utf8.h"
@@ -25,6 +29,7 @@
 #include <QTreeWidget>
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QPixmap>
 #include <QPointer>
@@ -316,6 +321,43 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                       }});
     // --- the greeting chooser, the feedback and the update dialogs ----------------------
     AddDialogShots(window, steps, file);
+    // The summary of a contacts import (a small phone export with one person already in the
+    // list and one card without a name) and the calendar export's choices.
+    steps->push_back({100, [window, file] {
+                          if (!window)
+                              return;
+                          const TIdentityList& people = window->Project().Identities();
+                          const std::string present =
+                              people.Count() > 0 ? Utf8EncodeWide(people.Get(0)->FDisplayName) : std::string();
+                          TVCardSource source;
+                          source.file = "contacts.vcf";
+                          source.bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Светлана Орлова\r\nBDAY:--0714\r\n"
+                                         "EMAIL;TYPE=INTERNET:sveta@example.ru\r\nEND:VCARD\r\n"
+                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Андрей Волков\r\nBDAY:1979-11-02\r\n"
+                                         "END:VCARD\r\n"
+                                         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + present +
+                                         "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nTEL:+79001234567\r\n"
+                                         "END:VCARD\r\n";
+                          TVCardImportPlan plan = PlanVCardImport({source}, people);
+                          TdlgImportSummary dialog(plan, window);
+                          QTimer::singleShot(600, &dialog, [&dialog, file] {
+                              Save(&dialog, file("dialog-import-vcard.png"));
+                              dialog.reject();
+                          });
+                          dialog.exec();
+                      }});
+    steps->push_back({100, [window, file] {
+                          if (!window)
+                              return;
+                          TCalendarExportOptions options;
+                          options.year = QDate::currentDate().year();
+                          TdlgCalendarExport dialog(options, window);
+                          QTimer::singleShot(600, &dialog, [&dialog, file] {
+                              Save(&dialog, file("dialog-export-ics.png"));
+                              dialog.reject();
+                          });
+                          dialog.exec();
+                      }});
     RunSteps(steps, 0);
 }
 
