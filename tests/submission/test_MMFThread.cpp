@@ -1,6 +1,7 @@
 // The shared-memory command channel: blocks, records, the reader's skip rules.
 #include "ChannelTestSupport.h"
 
+#include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
 #include "submission/channel/ChannelBlock.h"
 #include "submission/channel/MMFThread.h"
@@ -21,16 +22,22 @@ using test::WaitUntil;
 
 constexpr size_t kBlockSize = kChannelCapacity + kChannelHeaderSize;
 
-std::string ShmPath(const std::string& name)
+// Blocks are files in the user's private runtime folder, beside the lock files.
+std::string BlockPath(const std::string& name)
 {
-    return "/dev/shm" + TSharedMemory::SystemName(name);
+    return TSharedMemory::SystemName(name);
 }
 
 TEST(ChannelBlockName, HostAndWorkerBlocksFollowThePlatformNamingRule)
 {
     ::unsetenv(kChannelTagVariable);
-    EXPECT_EQ(TSharedMemory::SystemName(ChannelBlockName(kHostBlock)), "/Orlinda_Host-" + std::to_string(::getuid()));
-    EXPECT_EQ(TSharedMemory::SystemName(ChannelBlockName(kWorkerBlock)), "/Orlinda_Worker-" + std::to_string(::getuid()));
+    const std::string uid = std::to_string(::getuid());
+    EXPECT_EQ(TSharedMemory::SystemName(ChannelBlockName(kHostBlock)),
+              TInstanceLock::RuntimeFilePath("Orlinda_Host", ".shm"));
+    EXPECT_NE(TSharedMemory::SystemName(ChannelBlockName(kHostBlock)).find("/Orlinda_Host-" + uid + ".shm"),
+              std::string::npos);
+    EXPECT_NE(TSharedMemory::SystemName(ChannelBlockName(kWorkerBlock)).find("/Orlinda_Worker-" + uid + ".shm"),
+              std::string::npos);
     ::setenv(kChannelTagVariable, "", 1);
     EXPECT_EQ(ChannelBlockName(kHostBlock), "Orlinda Host");
     ::setenv(kChannelTagVariable, "t42", 1);
@@ -62,7 +69,7 @@ TEST(MMFThread, CreatesItsOwnBlockOf32780BytesAndRemovesItAtTheEnd)
         TMMFThread channel(own, kChannelCapacity, UniqueBlockName("peer"));
         ASSERT_TRUE(channel.HasOwnBlock());
         struct stat st {};
-        ASSERT_EQ(::stat(ShmPath(own).c_str(), &st), 0);
+        ASSERT_EQ(::stat(BlockPath(own).c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 32780);
         EXPECT_EQ(channel.PollInterval(), 1000);
         EXPECT_FALSE(channel.SynchronizeEvents);
