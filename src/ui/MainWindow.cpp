@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -48,6 +49,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orlinda {
@@ -81,9 +83,9 @@ const QString PageNotInThisVersion = QStringLiteral("Эта страница н�
 
 constexpr uint32_t kUpdateCheckDelayMs = 600000;
 constexpr int kDialogTimerMs = 50;
-// With nothing waiting the dialog timer only looks at the shared block, and that needs
-// no 50 ms: an idle program wakes up four times a second.
-constexpr int kDialogIdleMs = 250;
+// A single-instance block without a doorbell has to be looked at from time to time; a
+// second start waits about a second for its string to be taken.
+constexpr int kDialogPollMs = 250;
 constexpr char kDocontact[] = "docontact.htm";
 constexpr char kOffsite[] = "http://www.tarvell.com/";
 
@@ -216,6 +218,12 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     dialogTimer_ = new QTimer(this);
     dialogTimer_->setSingleShot(true);
     connect(dialogTimer_, &QTimer::timeout, this, &TfrmMain::DialogTimerTick);
+    if (instance_ && instance_->WakeHandle() >= 0) {
+        handOverNotifier_ = new QSocketNotifier(instance_->WakeHandle(), QSocketNotifier::Read, this);
+        connect(handOverNotifier_, &QSocketNotifier::activated, this, &TfrmMain::HandOverRung);
+    }
+    // One look at the block at the start, for a string written before the doorbell was there.
+    handOverWaiting_ = instance_ != nullptr;
     RestartDialogTimer();
     midnightTimer_ = new QTimer(this);
     midnightTimer_->setSingleShot(true);
@@ -691,15 +699,38 @@ void TfrmMain::ScanTimerTick()
 
 int TfrmMain::DialogTimerInterval() const
 {
-    const bool busy = restartPending_ || pendingReminderEdit_ || pendingCongratulation_;
-    return busy ? kDialogTimerMs : kDialogIdleMs;
+    if (restartPending_ || pendingReminderEdit_ || pendingCongratulation_ || handOverWaiting_)
+        return kDialogTimerMs;
+    if (instance_ && instance_->NeedsPolling())
+        return kDialogPollMs;
+    if (updateDue_ != 0)
+        return std::max(kDialogTimerMs, static_cast<int>(static_cast<int32_t>(updateDue_ - TickCount())));
+    return -1; // nothing waits: an idle program does not wake for it
+}
+
+bool TfrmMain::DialogTimerActive() const
+{
+    return dialogTimer_ && dialogTimer_->isActive();
 }
 
 void TfrmMain::RestartDialogTimer()
 {
-    if (reallyClosing_ || shutDown_ || !dialogTimer_)
+    // While the handler runs the timer stays off; the handler arms it when it ends.
+    if (reallyClosing_ || shutDown_ || !dialogTimer_ || inDialogTick_)
         return;
-    dialogTimer_->start(DialogTimerInterval());
+    const int interval = DialogTimerInterval();
+    if (interval < 0)
+        dialogTimer_->stop();
+    else
+        dialogTimer_->start(interval);
+}
+
+void TfrmMain::HandOverRung()
+{
+    if (instance_)
+        instance_->TakeRings();
+    handOverWaiting_ = true;
+    RestartDialogTimer();
 }
 
 void TfrmMain::DialogTimerTick()
@@ -707,7 +738,13 @@ void TfrmMain::DialogTimerTick()
     // The timer is off while the handler runs, so a dialog opened here does not let it
     // fire again underneath.
     dialogTimer_->stop();
+    inDialogTick_ = true;
+    struct TTickEnd { // also when a step ends the program or throws
+        bool& flag;
+        ~TTickEnd() { flag = false; }
+    } tickEnd{inDialogTick_};
     // 1. A second start asks for the window.
+    handOverWaiting_ = false;
     if (instance_) {
         if (std::optional<std::string> message = instance_->TakeMessage()) {
             if (*message == kShowMainForm)
@@ -747,6 +784,7 @@ void TfrmMain::DialogTimerTick()
         updateDue_ = 0;
         CheckForUpdates();
     }
+    inDialogTick_ = false;
     RestartDialogTimer();
 }
 

@@ -25,6 +25,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QSocketNotifier;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
@@ -169,7 +170,10 @@ public:
     void DialogTimerTick();
     void AnimationTimerTick();
     bool AnimationTimerActive() const;
+    // The dialog timer's next interval: 50 ms while something waits for it, until the
+    // update check when nothing does; -1 when it stays off.
     int DialogTimerInterval() const;
+    bool DialogTimerActive() const;
     uint32_t UpdateCheckDue() const { return updateDue_; }
     void CheckForUpdates();
 
@@ -234,6 +238,7 @@ private:
     void RunPendingReminderEdit();
     void RunPendingCongratulation();
     void RestartDialogTimer();
+    void HandOverRung();
     void RestartScanTimer();
     void ScheduleMidnight();
     bool HelpBeforeShow(const QString& page);
@@ -270,6 +275,10 @@ private:
 
     QTimer* scanTimer_ = nullptr;
     QTimer* dialogTimer_ = nullptr;
+    // A second start rings the single-instance doorbell; the dialog timer then takes its string.
+    QSocketNotifier* handOverNotifier_ = nullptr;
+    bool handOverWaiting_ = false;
+    bool inDialogTick_ = false;
     QTimer* midnightTimer_ = nullptr;
 
     bool firstActivation_ = true;

@@ -54,6 +54,8 @@ TSingleInstance::TResult TSingleInstance::Run(const std::vector<std::string>& ar
     if (acquired) {
         // Without the block the program still runs on the lock alone.
         block_ = TSharedMemory::Create(blockName_, kBlockSize);
+        if (block_)
+            wake_ = TWakeChannel::Listen(blockName_);
         return TResult::Primary;
     }
     Forward(arguments);
@@ -71,9 +73,13 @@ void TSingleInstance::Forward(const std::vector<std::string>& arguments)
     std::unique_ptr<TSharedMemory> block = TSharedMemory::Open(blockName_, kBlockSize);
     if (!block)
         return;
-    for (const std::string& a : arguments)
+    // Each string is announced with a ring, so the running instance need not watch the block.
+    for (const std::string& a : arguments) {
         WriteMessage(block->Data(), a, timings_.messagePollMs, timings_.messagePolls);
+        TWakeChannel::Ring(blockName_);
+    }
     WriteMessage(block->Data(), kShowMainForm, timings_.messagePollMs, timings_.messagePolls);
+    TWakeChannel::Ring(blockName_);
 }
 
 std::optional<std::string> TSingleInstance::TakeMessage()

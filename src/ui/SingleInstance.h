@@ -7,6 +7,7 @@
 // instance has taken the previous one (byte 0 back at 0), and ends.
 #include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
+#include "platform/WakeChannel.h"
 
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,19 @@ public:
     // (nothing when the block is empty or missing).
     std::optional<std::string> TakeMessage();
 
+    // The running instance's doorbell: a second start rings it after each string it
+    // writes, so the block needs looking at only when the handle turns readable. -1 when
+    // there is no doorbell (then the block must be looked at from time to time).
+    int WakeHandle() const { return wake_ ? wake_->Handle() : -1; }
+    // Takes the waiting rings (call before looking at the block).
+    void TakeRings()
+    {
+        if (wake_)
+            wake_->Drain();
+    }
+    // Whether messages can arrive that no ring announces: a block without a doorbell.
+    bool NeedsPolling() const { return block_ && !wake_; }
+
     bool IsPrimary() const { return lock_.Held(); }
     // After Failed: the lock file and the reason, in English, for stderr and the log.
     std::string FailureText() const;
@@ -69,6 +83,7 @@ private:
     TInstanceLock lock_;
     std::string blockName_;
     std::unique_ptr<TSharedMemory> block_;
+    std::unique_ptr<TWakeChannel> wake_; // let go before the lock
     TTimings timings_;
 };
 

@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace orlinda;
@@ -491,6 +492,42 @@ private slots:
         QCOMPARE(second.Run({}), TSingleInstance::TResult::Forwarded);
         w->DialogTimerTick();
         QVERIFY(w->isVisible());
+        ::unlink(TInstanceLock::LockFilePath(lock).c_str());
+    }
+
+    void aSecondStartReachesAWindowWhoseDialogTimerRests()
+    {
+        const std::string lock = "OrlindaRestingTest-" + std::to_string(::getpid());
+        TSingleInstance guard(lock, lock + "_Mapping");
+        QCOMPARE(guard.Run({}), TSingleInstance::TResult::Primary);
+        QVERIFY(guard.WakeHandle() >= 0);
+        auto w = MakeWindow(&guard);
+        clock_.SetTick(1000 + 600000); // the update check is due at once: then nothing waits
+        QTRY_VERIFY(!w->DialogTimerActive());
+        QCOMPARE(w->UpdateCheckDue(), 0u);
+        QCOMPARE(w->DialogTimerInterval(), -1);
+        QVERIFY(!w->isVisible());
+
+        // The second start hands over an argument and then "ShowMainForm", each waiting
+        // for the one before to be taken, while this window only runs its event loop.
+        std::thread second([&lock] {
+            TSingleInstance s(lock, lock + "_Mapping");
+            TSingleInstance::TTimings t;
+            t.messagePollMs = 5;
+            t.messagePolls = 400;
+            s.SetTimings(t);
+            s.Run({"-x"});
+        });
+        QTRY_VERIFY(w->isVisible());
+        second.join();
+        QTRY_VERIFY(!w->DialogTimerActive()); // resting again
+        QVERIFY(!guard.TakeMessage());
+
+        // Work for the timer starts it at its 50 ms.
+        w->Project().Reminders().Add(Reminder("R1", u"Позвонить", kNow + 1, ReminderDaily));
+        QVERIFY(w->OnNotificationAction(w->Project().Reminders().Get(0)->FID, 3));
+        QVERIFY(w->DialogTimerActive());
+        QCOMPARE(w->DialogTimerInterval(), 50);
         ::unlink(TInstanceLock::LockFilePath(lock).c_str());
     }
 

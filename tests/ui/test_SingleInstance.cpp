@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -30,6 +31,12 @@ std::string Name(const char* base)
     std::string name = std::string(base) + "-test-" + std::to_string(::getpid());
     UsedNames().push_back(name);
     return name;
+}
+
+bool Readable(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
 }
 
 TSingleInstance::TTimings Quick()
@@ -78,6 +85,63 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(first.TakeMessage(), std::optional<std::string>(kShowMainForm));
         QVERIFY(!first.TakeMessage()); // taken: the block is empty again
+    }
+
+    void aSecondStartRingsForEachString()
+    {
+        const std::string lock = Name("OrlindaRing"), block = Name("OrlindaRing_Mapping");
+        TSingleInstance first(lock, block);
+        QCOMPARE(first.Run({}), TSingleInstance::TResult::Primary);
+        QVERIFY(first.WakeHandle() >= 0);
+        QVERIFY(!first.NeedsPolling());
+        QVERIFY(!Readable(first.WakeHandle()));
+        QStringList received;
+        std::atomic<bool> done{false};
+        std::thread second([&] {
+            TSingleInstance s(lock, block);
+            TSingleInstance::TTimings t = Quick();
+            t.messagePolls = 500;
+            s.SetTimings(t);
+            s.Run({"-x"});
+            done = true;
+        });
+        // Only a ring sends the reader to the block, and every string comes with one.
+        while (received.size() < 2) {
+            pollfd p{first.WakeHandle(), POLLIN, 0};
+            if (::poll(&p, 1, 5000) != 1)
+                break;
+            first.TakeRings();
+            if (auto m = first.TakeMessage())
+                received << QString::fromStdString(*m);
+        }
+        second.join();
+        QCOMPARE(received, (QStringList{"-x", "ShowMainForm"}));
+        QVERIFY(done);
+    }
+
+    void withoutADoorbellTheBlockIsWatched()
+    {
+        // Something that is no socket sits where the doorbell goes.
+        const std::string lock = Name("OrlindaNoBell"), block = Name("OrlindaNoBell_Mapping");
+        const std::string bell = TWakeChannel::SocketPath(block);
+        QVERIFY(::mkdir(bell.c_str(), 0700) == 0);
+        {
+            TSingleInstance first(lock, block);
+            QCOMPARE(first.Run({}), TSingleInstance::TResult::Primary);
+            QCOMPARE(first.WakeHandle(), -1);
+            QVERIFY(first.NeedsPolling());
+            const pid_t child = ::fork();
+            if (child == 0) {
+                TSingleInstance second(lock, block);
+                second.SetTimings(Quick());
+                ::_exit(second.Run({}) == TSingleInstance::TResult::Forwarded ? 0 : 1);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            QCOMPARE(first.TakeMessage(), std::optional<std::string>(kShowMainForm));
+        }
+        ::rmdir(bell.c_str());
     }
 
     void argumentsComeFirstEachAfterTheLastWasTaken()
