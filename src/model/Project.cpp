@@ -368,6 +368,8 @@ TSubscriberResult TProject::BindingEvent(TNamedObject* item, TNamedObjectEvent e
 
 TSubscriberResult TProject::GreetingEvent(TNamedObject* item, TNamedObjectEvent event)
 {
+    if (FWorker)
+        FWorker->GreetingsChanged();
     switch (event) {
     case TNamedObjectEvent::Added:
         item->FID = NextID();

@@ -56,6 +56,9 @@ public:
     virtual void SetSettings(const std::string& settingsText) = 0;
     // Stops the greeting in progress ("Прервать").
     virtual void Abort() = 0;
+    // Told on the main thread whenever the queue of greetings changes: an idle worker need
+    // not ask the project for its next greeting while nothing changed.
+    virtual void GreetingsChanged() {}
     virtual void Start() = 0;
     // Ends the thread (and the module) and waits for it.
     virtual void Stop() = 0;

@@ -98,6 +98,7 @@ public:
     {
         const size_t before = outcomes.size();
         queue.push_back(std::move(g));
+        worker.GreetingsChanged();
         if (!mainThread.PumpUntil([&] { return outcomes.size() > before; }, limit))
             return std::nullopt;
         return outcomes.back();
@@ -206,6 +207,7 @@ TEST(WorkerThread, AbortLeavesTheModuleAndItsLateReplyIsIgnored)
     t.Overall = 4000;
     WorkerHarness h(StandInModulePath(), t);
     h.queue.push_back(MakeGreeting("g1"));
+    h.worker.GreetingsChanged();
     ASSERT_TRUE(h.PumpUntil([&] { return !ReadFile(log.File("record")).empty(); }));
     h.worker.Abort();
     ASSERT_TRUE(h.PumpUntil([&] { return h.outcomes.size() == 1; }));
@@ -241,6 +243,7 @@ TEST(WorkerThread, AConfigurationChangeReachesTheModuleDuringAJob)
     ChannelTagScope tag("waitconfig", log.Path());
     WorkerHarness h;
     h.queue.push_back(MakeGreeting("g1"));
+    h.worker.GreetingsChanged();
     ASSERT_TRUE(h.PumpUntil([&] { return !ReadFile(log.File("record")).empty(); }));
     TOptionsList settings;
     settings.SetValue("Skin", "Office2007 Blue (internal)");
@@ -265,6 +268,7 @@ TEST(WorkerThread, AfterTheIdleTimeTheModuleIsToldToQuitThenKilled)
         t.IdleTerminate = 500;
         WorkerHarness h(StandInModulePath(), t);
         h.queue.push_back(MakeGreeting("g1"));
+        h.worker.GreetingsChanged();
         ASSERT_TRUE(h.PumpUntil([&] { return h.worker.ModuleProcessId() != 0; }));
         const uint32_t module = h.worker.ModuleProcessId();
         if (std::string(c.mode) == "stubborn") {

@@ -57,6 +57,7 @@ public:
 
     // --- SubmissionWorker ------------------------------------------------------------
     void SetOnGreeting(GreetingHandler handler) override { onGreeting_ = std::move(handler); }
+    void GreetingsChanged() override { queueChanged_.store(true); }
     // Replaces the settings copy with the whole settings text; it reaches the module with
     // the next record.
     void SetSettings(const std::string& settingsText) override;
@@ -113,6 +114,8 @@ private:
     TOptionsList outgoing_;
     TOptionsList incoming_;
     bool settingsChanged_ = false;
+    // Set when the project's queue of greetings changed; the idle pass asks only then.
+    std::atomic<bool> queueChanged_{true};
     std::atomic<bool> abortRequested_{false};
     std::atomic<uint32_t> moduleProcessId_{0};
     std::atomic<uint32_t> lastReceiveTick_{0};
