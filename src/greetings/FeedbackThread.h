@@ -3,7 +3,7 @@
 // with the compressed tail of the application log when asked, one after the other from a
 // queue. After a failure it goes idle until the next message is queued, which sends the
 // failed one again together with the newer ones. Queued messages live in memory only.
-#include "greetings/BackgroundThread.h"
+#include "core/ThreadBase.h"
 #include "model/ProjectWorkers.h"
 #include "net/HttpClient.h"
 
@@ -18,7 +18,7 @@
 
 namespace orlinda {
 
-class TFeedbackThread : public FeedbackSender, public TBackgroundThread {
+class TFeedbackThread : public FeedbackSender, public TThreadBase {
 public:
     static constexpr int kTimeout = 60000;        // ms, for every post
     static constexpr int kIdleWait = 1000;        // ms between looks at the queue
@@ -36,7 +36,7 @@ public:
     // The application log, whose tail goes with the messages that ask for it.
     void SetLogFile(const std::string& fileName) override;
     void SetProxy(const TProxySettings& proxy) override;
-    void Start() override { StartThread(); }
+    void Start() override { TThreadBase::Start(); }
     // CancelFeedback, then ends the thread and waits for it.
     void Stop() override;
 

@@ -11,7 +11,7 @@
 // user-interface thread as synchronised calls (MainThread).
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
-#include "greetings/BackgroundThread.h"
+#include "core/ThreadBase.h"
 #include "model/ProjectWorkers.h"
 #include "model/UsageHistory.h"
 #include "net/HttpClient.h"
@@ -28,7 +28,7 @@
 
 namespace orlinda {
 
-class TGreetingThread : public GreetingClient, public TBackgroundThread {
+class TGreetingThread : public GreetingClient, public TThreadBase {
 public:
     static constexpr int kTimeout = 60000;       // ms, for every exchange
     static constexpr int kMinimumDelay = 1000;   // ms a fetch lasts at least for the chooser
@@ -53,7 +53,7 @@ public:
     void SetProxy(const TProxySettings& proxy) override;
     void RecordUsage(int32_t identityCRC, int32_t holidayID, int32_t wishID, int32_t year) override;
     TUsageHistory& History() override { return history_; }
-    void Start() override { StartThread(); }
+    void Start() override { TThreadBase::Start(); }
     // CancelRequest, then ends the thread and waits for it.
     void Stop() override;
     // Breaks the exchange in progress (any thread).

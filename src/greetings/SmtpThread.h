@@ -8,7 +8,7 @@
 // with QUIT on the first pass that finds nothing to send; a changed server setting or a
 // failure makes the next greeting log in again.
 #include "core/DateTime.h"
-#include "greetings/BackgroundThread.h"
+#include "core/ThreadBase.h"
 #include "greetings/SmtpClient.h"
 #include "model/Greeting.h"
 #include "model/ProjectWorkers.h"
@@ -31,7 +31,7 @@ inline constexpr char16_t BadRecipient[] = u"Некорректно указан
 inline constexpr char16_t BadSender[] = u"Некорректно указан обратный адрес";
 } // namespace SmtpText
 
-class TSMTPThread : public MailSender, public TBackgroundThread {
+class TSMTPThread : public MailSender, public TThreadBase {
 public:
     static constexpr int kTimeout = 60000;   // the client's time-out for every pass
     static constexpr int kIdleWait = 10000;  // pause between passes while nothing is queued
@@ -40,7 +40,7 @@ public:
     ~TSMTPThread() override;
 
     void SetOnNextMail(NextMailHandler handler) override { onNextMail_ = std::move(handler); }
-    void Start() override { StartThread(); }
+    void Start() override { TThreadBase::Start(); }
     // Aborts the connection in use, ends the thread and waits for it.
     void Stop() override;
     // From the user-interface thread: breaks the conversation in progress; the greeting

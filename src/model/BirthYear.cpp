@@ -1,5 +1,6 @@
 #include "model/BirthYear.h"
 
+#include "core/OptionsList.h"
 #include "model/DateRules.h"
 #include "model/Identity.h"
 
@@ -16,6 +17,11 @@ bool IsBirthYearUnknown(const TIdentity& person)
 void SetBirthYearUnknown(TIdentity& person, bool unknown)
 {
     person.SetOption(BirthYear::UnknownKey, unknown ? "TRUE" : "");
+}
+
+void SetBirthYearUnknown(TOptionsList& options, bool unknown)
+{
+    options.SetValue(BirthYear::UnknownKey, unknown ? "TRUE" : "");
 }
 
 bool IsMarriageYearUnknown(const TIdentity& person)

@@ -11,6 +11,7 @@
 namespace orlinda {
 
 class TIdentity;
+class TOptionsList;
 
 namespace BirthYear {
 // The person options that carry the flags ("TRUE" when set, missing otherwise).
@@ -24,6 +25,8 @@ inline constexpr int StoredYear = 1904;
 bool IsBirthYearUnknown(const TIdentity& person);
 // Sets or clears the flag (clearing removes the key).
 void SetBirthYearUnknown(TIdentity& person, bool unknown);
+// The same on a person's options already read, for an editor that writes them back itself.
+void SetBirthYearUnknown(TOptionsList& options, bool unknown);
 // The same for the wedding date.
 bool IsMarriageYearUnknown(const TIdentity& person);
 void SetMarriageYearUnknown(TIdentity& person, bool unknown);

@@ -5,6 +5,7 @@
 #include "core/RecordKey.h"
 #include "core/Utf8.h"
 #include "core/ValueEscaping.h"
+#include "model/BirthYear.h"
 #include "model/Greeting.h"
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -112,21 +112,6 @@ TChooserOccasion ChooserOccasion(const THolidayList& holidays, const THoliminder
     return o;
 }
 
-int32_t RecipientAge(const TIdentity& person, TDateTime date)
-{
-    if (person.FBirthday == 0)
-        return 0;
-    TOptionsList options;
-    try {
-        options.SetText(person.FOptions);
-    } catch (...) {
-    }
-    if (options.GetBool(BirthYearUnknownKey))
-        return 0;
-    const double days = std::fabs(DateOf(date) + 1 - DateOf(person.FBirthday));
-    return static_cast<int32_t>(std::trunc(days / 365.25));
-}
-
 int32_t RowCongratType(const TOptionsList& row)
 {
     return OptionInt(row, IdentityOptions::CongratType);
@@ -198,7 +183,7 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         }
         row->SetValue("Email", person->FEmail);
         row->SetValue("Name", Utf8EncodeWide(person->FDisplayName));
-        row->SetInt("FAge", RecipientAge(*person, binding.FDate));
+        row->SetInt("FAge", AgeOn(*person, binding.FDate));
         row->SetInt("FSex", person->IsFemale() ? 2 : 1);
         row->SetInt("FStyle", OptionInt(*row, IdentityOptions::Style) + 1);
         row->SetInt("FTarget", OptionInt(*row, IdentityOptions::Target));

@@ -10,7 +10,6 @@
 
 namespace orlinda {
 
-class TIdentity;
 class TMultiOptions;
 class TOptionsList;
 class THolidayList;
@@ -25,10 +24,6 @@ inline constexpr const char* NoEmail = "NoEmail";
 inline constexpr const char* NoURLVkontakte = "NoURLVkontakte";
 inline constexpr const char* NoURLOdnoklassniki = "NoURLOdnoklassniki";
 } // namespace RecipientStatus
-
-// Key of a person's FOptions: TRUE when only day and month of the birthday are known
-// (the year in FBirthday is a stand-in).
-inline constexpr const char* BirthYearUnknownKey = "BirthYearUnknown";
 
 // Results of the chooser, as the main window reacts to them.
 namespace ChooserResult {
@@ -54,9 +49,6 @@ struct TChooserOccasion {
 // a number (the holiday number when it is not one).
 TChooserOccasion ChooserOccasion(const THolidayList& holidays, const THoliminder& binding);
 
-// Whole years from the birth date to the day after date; 0 when the birthday is not given
-// or its year is not known.
-int32_t RecipientAge(const TIdentity& person, TDateTime date);
 
 // Fills rows with one section per person the binding names (by identity number in
 // decimal), sorted by name without regard to case, each person once; rows that can be

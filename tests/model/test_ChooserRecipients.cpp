@@ -4,6 +4,7 @@
 
 #include "core/MultiOptions.h"
 #include "core/Utf8.h"
+#include "model/BirthYear.h"
 #include "model/ChooserRecipients.h"
 #include "model/Settings.h"
 #include "model/UsageHistory.h"
@@ -93,7 +94,7 @@ TEST_F(ChooserRowsTest, KeysOfARow)
     AddPerson("P2", u"Борис", "", "b@x.ru", EncodeDate(1990, 3, 7));
     AddPerson("P3", u"Вера", "", "v@x.ru");  // no birthday
     TOptionsList unknownYear;
-    unknownYear.SetBool(BirthYearUnknownKey, true);
+    unknownYear.SetBool(BirthYear::UnknownKey, true);
     AddPerson("P4", u"Глеб", unknownYear.Text(), "g@x.ru", EncodeDate(1900, 3, 5));
     ASSERT_EQ(Build(*MakeBinding("1", At(2026, 3, 5), {u"Анна", u"Борис", u"Вера", u"Глеб"})), ChooserResult::Nothing);
     // The age counts to the day after the occasion: 36 the day before the birthday.

@@ -1,19 +1,14 @@
 // orlinda-cli send-mail: one e-mail greeting through the program's e-mail sender.
 #include "Cli.h"
+#include "OneGreeting.h"
 
 #include "core/Clock.h"
-#include "core/MainThread.h"
 #include "core/OptionsList.h"
 #include "core/Scramble.h"
 #include "core/Unicode.h"
-#include "core/Windows1251.h"
 #include "greetings/SmtpThread.h"
-#include "model/Project.h"
 #include "model/SettingsKeys.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <iostream>
 
 namespace orlinda::cli {
@@ -54,27 +49,6 @@ const char* StatusName(int status)
     }
 }
 
-// A folder of its own for the project's files, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orlinda-send-mail-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 int Run(Context& context)
 {
     ParsedArgs parsed =
@@ -91,51 +65,25 @@ int Run(Context& context)
     settings.SetValue(SettingsKey::SMTPPass, Scramble(parsed.Get("--pass"), kPasswordKey));
     settings.SetBool(SettingsKey::SMTPSSL, parsed.Has("--ssl"));
 
-    ScratchFolder scratch;
-    TQueuedMainThread mainThread;
-    SetMainThread(&mainThread);
-    int status = -1;
-    std::string error;
-    bool done = false;
-    {
+    auto greeting = std::make_unique<TGreeting>();
+    greeting->FName = "send-mail";
+    greeting->FType = GreetingEmail;
+    greeting->FStatus = GreetingWaiting;
+    greeting->FSender = parsed.Get("--from");
+    greeting->FRecipient = parsed.Get("--to");
+    greeting->FSubject = Utf8ToUtf16(parsed.Get("--subject"));
+    greeting->FText = Utf8ToUtf16(parsed.Get("--text"));
+    greeting->FDate = Now();
+
+    TOneGreetingRun run;
+    run.scratchPrefix = "orlinda-send-mail";
+    run.workers = [] {
         TProjectWorkers workers;
         workers.mail = [] { return std::make_unique<TSMTPThread>(); };
-        TProject project(TProjectFiles::InFolder(scratch.Path()), std::move(workers), &settings);
-        project.Greetings().Subscribe(&status, [&](void*, TNamedObject* item, TNamedObjectEvent event) {
-            // The project removes a greeting once its outcome is in.
-            if (event == TNamedObjectEvent::Removing || event == TNamedObjectEvent::Removed) {
-                if (auto* g = dynamic_cast<TGreeting*>(item); g && !done) {
-                    status = g->FStatus;
-                    error = g->FErrorStr;
-                    done = true;
-                }
-            }
-            return TSubscriberResult::Continue;
-        });
-
-        auto greeting = std::make_unique<TGreeting>();
-        greeting->FName = "send-mail";
-        greeting->FType = GreetingEmail;
-        greeting->FStatus = GreetingWaiting;
-        greeting->FSender = parsed.Get("--from");
-        greeting->FRecipient = parsed.Get("--to");
-        greeting->FSubject = Utf8ToUtf16(parsed.Get("--subject"));
-        greeting->FText = Utf8ToUtf16(parsed.Get("--text"));
-        greeting->FDate = Now();
-        project.Greetings().Add(std::move(greeting));
-
-        while (!done)
-            mainThread.PumpFor(std::chrono::milliseconds(100));
-        // One more pass lets the sender close the connection with QUIT.
-        mainThread.PumpFor(std::chrono::milliseconds(500));
-    }
-    SetMainThread(nullptr);
-
-    std::string out = "status: " + std::to_string(status) + " (" + StatusName(status) + ")\n";
-    if (!error.empty())
-        out += "error: " + Cp1251ToUtf8(error) + "\n";
-    WriteOut(out);
-    return status == GreetingSent ? ExitOk : ExitFailure;
+        return workers;
+    };
+    run.statusName = &StatusName;
+    return SendOneGreeting(run, settings, std::move(greeting));
 }
 
 const CommandRegistrar registrar({"send-mail", "send one e-mail greeting through the e-mail sender", &Help, &Run});

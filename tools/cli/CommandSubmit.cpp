@@ -1,19 +1,16 @@
 // orlinda-cli submit: one social-network greeting through the submission worker and the
 // submission module.
 #include "Cli.h"
+#include "OneGreeting.h"
 
 #include "core/Clock.h"
-#include "core/MainThread.h"
 #include "core/OptionsList.h"
 #include "core/Unicode.h"
 #include "model/Paths.h"
-#include "model/Project.h"
 #include "model/Settings.h"
 #include "platform/Folders.h"
 #include "submission/worker/WorkerThread.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 
 namespace orlinda::cli {
@@ -53,26 +50,6 @@ const char* StatusName(int status)
     }
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orlinda-submit-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 int Run(Context& context)
 {
     ParsedArgs parsed = ParseArgs(context.args, {"--type", "--recipient", "--text", "--subject", "--module"});
@@ -102,49 +79,22 @@ int Run(Context& context)
     }
     FillSettingsDefaults(settings);
 
-    ScratchFolder scratch;
-    TQueuedMainThread mainThread;
-    SetMainThread(&mainThread);
-    int status = -1;
-    std::string error;
-    bool done = false;
-    {
-        TProjectWorkers workers = SubmissionWorkers({}, &settings, modulePath);
-        TProject project(TProjectFiles::InFolder(scratch.Path()), std::move(workers), &settings);
-        project.Greetings().Subscribe(&status, [&](void*, TNamedObject* item, TNamedObjectEvent event) {
-            // The project removes a greeting once its outcome is in.
-            if (event == TNamedObjectEvent::Removing || event == TNamedObjectEvent::Removed) {
-                if (auto* g = dynamic_cast<TGreeting*>(item); g && !done) {
-                    status = g->FStatus;
-                    error = g->FErrorStr;
-                    done = true;
-                }
-            }
-            return TSubscriberResult::Continue;
-        });
+    auto greeting = std::make_unique<TGreeting>();
+    greeting->FName = "submit";
+    greeting->FType = type;
+    greeting->FStatus = GreetingWaiting;
+    greeting->FRecipient = Utf8ToCp1251(parsed.Get("--recipient"));
+    greeting->FSubject = Utf8ToUtf16(parsed.Get("--subject"));
+    greeting->FText = Utf8ToUtf16(parsed.Get("--text"));
+    greeting->FDate = Now();
 
-        auto greeting = std::make_unique<TGreeting>();
-        greeting->FName = "submit";
-        greeting->FType = type;
-        greeting->FStatus = GreetingWaiting;
-        greeting->FRecipient = Utf8ToCp1251(parsed.Get("--recipient"));
-        greeting->FSubject = Utf8ToUtf16(parsed.Get("--subject"));
-        greeting->FText = Utf8ToUtf16(parsed.Get("--text"));
-        greeting->FDate = Now();
-        project.Greetings().Add(std::move(greeting));
-
-        while (!done)
-            mainThread.PumpFor(std::chrono::milliseconds(100));
-        // The project ends the worker, and the worker its module.
-        mainThread.Close();
-    }
-    SetMainThread(nullptr);
-
-    std::string out = "status: " + std::to_string(status) + " (" + StatusName(status) + ")\n";
-    if (!error.empty())
-        out += "error: " + Cp1251ToUtf8(error) + "\n";
-    WriteOut(out);
-    return status == GreetingSent ? ExitOk : ExitFailure;
+    TOneGreetingRun run;
+    run.scratchPrefix = "orlinda-submit";
+    run.workers = [&] { return SubmissionWorkers({}, &settings, modulePath); };
+    run.statusName = &StatusName;
+    // The project ends the worker, and the worker its module.
+    run.closeMainThread = true;
+    return SendOneGreeting(run, settings, std::move(greeting));
 }
 
 const CommandRegistrar registrar({"submit", "post one greeting on a social network through the submission module",

@@ -1,6 +1,7 @@
 #include "ui/editors/DlgEditIdentity.h"
 
 #include "core/TextUtils.h"
+#include "model/BirthYear.h"
 #include "model/Holiday.h"
 #include "model/HolidayFilter.h"
 #include "model/Identity.h"
@@ -456,8 +457,8 @@ void TdlgEditIdentity::BirthYearUnknownToggled(bool unknown)
     const QDate date = birthday_->date();
     birthday_->setDisplayFormat(unknown ? kDayMonth : kFullDate);
     if (unknown && date > kEmptyDate) {
-        // A day and month without a year are kept in 1904, a leap year (29 February fits).
-        QDate kept(UnknownBirthYear, date.month(), date.day());
+        // A day and month without a year are kept in a leap year (29 February fits).
+        QDate kept(BirthYear::StoredYear, date.month(), date.day());
         birthday_->setDate(kept.isValid() ? kept : date);
     } else {
         birthday_->setDate(date);
@@ -486,8 +487,7 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
         FillRelationships(options_.GetInt(IdentityOptions::Target, 0));
         const int style = options_.GetInt(IdentityOptions::Style, 0);
         style_->setCurrentIndex(style == 1 ? 1 : 0);
-        const bool yearUnknown = options_.GetBool(BirthYearUnknownKey) && p.FBirthday != 0
-                                 && DecodeDate(p.FBirthday).year == UnknownBirthYear;
+        const bool yearUnknown = IsBirthYearUnknown(p) && DecodeDate(p.FBirthday).year == BirthYear::StoredYear;
         yearUnknown_->setChecked(yearUnknown);
         birthday_->setDisplayFormat(yearUnknown ? kDayMonth : kFullDate);
         SetDate(birthday_, p.FBirthday);
@@ -517,15 +517,14 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     options.SetInt(IdentityOptions::Style, style_->currentIndex());
     options.SetInt(IdentityOptions::Target, target_->currentIndex());
     person.FBirthday = DateOf(birthday_);
-    if (yearUnknown_->isChecked() && person.FBirthday != 0) {
+    const bool yearUnknown = yearUnknown_->isChecked() && person.FBirthday != 0;
+    if (yearUnknown) {
         const QDate d = birthday_->date();
-        const QDate kept(UnknownBirthYear, d.month(), d.day());
+        const QDate kept(BirthYear::StoredYear, d.month(), d.day());
         if (kept.isValid())
             person.FBirthday = FromQDate(kept);
-        options.SetBool(BirthYearUnknownKey, true);
-    } else {
-        options.SetValue(BirthYearUnknownKey, "");
     }
+    SetBirthYearUnknown(options, yearUnknown);
     person.FMarriageCongrat = marriageCongrat_->isChecked() ? 1 : 0;
     person.FMarriageDate = DateOf(marriageDate_);
     person.FSpouse = spouse_->currentData().toString().toStdString();

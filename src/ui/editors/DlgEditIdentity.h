@@ -30,9 +30,6 @@ class TdlgEditIdentity : public QDialog {
     Q_OBJECT
 public:
     enum Page : int { PageGeneral = 0, PageWedding = 1, PageHolidays = 2, PageChannel = 3 };
-    // The person option that marks a birthday whose year is not known (stored in 1904).
-    static constexpr const char* BirthYearUnknownKey = "BirthYearUnknown";
-    static constexpr int UnknownBirthYear = 1904;
 
     TdlgEditIdentity(const TIdentityList& people, const THolidayList& holidays, QWidget* parent = nullptr);
 

@@ -36,20 +36,6 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-bool ConnectOnce(int port)
-{
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -89,136 +75,6 @@ std::string SourceDir()
     const char* dir = std::getenv("ORLINDA_SOURCE_DIR");
     return dir ? dir : ORLINDA_SOURCE_DIR;
 }
-
-int FreePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            socklen_t len = sizeof a;
-            getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-            close(s);
-            return ntohs(a.sin_port);
-        }
-        if (s >= 0)
-            close(s);
-    }
-    throw std::runtime_error("no free port");
-}
-
-bool WaitForPort(int port, int timeoutMs)
-{
-    return WaitUntil([port] { return ConnectOnce(port); }, timeoutMs);
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (condition())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-void RunCommand(const std::string& command)
-{
-    const std::string full = command + " 2>&1";
-    FILE* p = popen(full.c_str(), "r");
-    if (!p)
-        throw std::runtime_error("cannot run: " + command);
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        output.append(buffer, n);
-    if (pclose(p) != 0)
-        throw std::runtime_error("command failed: " + command + "\n" + output);
-}
-
-// ---------------------------------------------------------------------------------------
-
-Process::Process(const std::vector<std::string>& argv, const std::string& logFile)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const int rc = posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-}
-
-Process::~Process()
-{
-    Stop();
-}
-
-bool Process::Running()
-{
-    if (pid_ <= 0)
-        return false;
-    int status;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return false;
-    }
-    return true;
-}
-
-void Process::Stop()
-{
-    if (pid_ <= 0)
-        return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        usleep(10000);
-    }
-    kill(pid_, SIGKILL);
-    int status;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-}
-
-// ---------------------------------------------------------------------------------------
-
-TestCA::TestCA(const std::string& folder)
-{
-    CAFile = folder + "/ca.pem";
-    CertFile = folder + "/server.pem";
-    KeyFile = folder + "/server.key";
-    const std::string ext = folder + "/server.ext";
-    WriteFile(ext,
-              "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-              "basicConstraints=CA:FALSE\n"
-              "keyUsage=critical,digitalSignature\n"
-              "extendedKeyUsage=serverAuth\n");
-    const std::string ec = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-    RunCommand("openssl req -x509 " + ec + " -keyout '" + folder + "/ca.key' -out '" + CAFile +
-               "' -days 3 -subj '/CN=Orlinda Test Authority' -addext basicConstraints=critical,CA:TRUE"
-               " -addext keyUsage=critical,keyCertSign,cRLSign");
-    RunCommand("openssl req " + ec + " -keyout '" + KeyFile + "' -out '" + folder + "/server.csr' -subj '/CN=localhost'");
-    RunCommand("openssl x509 -req -in '" + folder + "/server.csr' -CA '" + CAFile + "' -CAkey '" + folder +
-               "/ca.key' -CAcreateserial -out '" + CertFile + "' -days 3 -extfile '" + ext + "'");
-}
-
-// ---------------------------------------------------------------------------------------
 
 SmtpServer::SmtpServer(const Options& options)
 {
@@ -378,15 +234,10 @@ std::vector<std::string> GreetingService::Contacts() const
 
 CannedHttpServer::CannedHttpServer(std::vector<std::string> bodies) : answers_(std::move(bodies))
 {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 16) != 0)
+    listener_ = ListenOnLoopback(false, 0);
+    if (listener_ < 0)
         throw std::runtime_error("cannot listen");
-    socklen_t len = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    port_ = BoundPort(listener_);
     thread_ = std::thread([this] { Serve(); });
 }
 

@@ -5,6 +5,7 @@
 // Python programs that record what they receive in a folder the test reads. Everything
 // listens on 127.0.0.1 and is stopped by its destructor.
 #include "core/Clock.h"
+#include "support/LoopbackPeers.h"
 #include "support/TempDir.h"
 
 #include <atomic>
@@ -18,35 +19,6 @@
 #include <sys/types.h>
 
 namespace orlinda::test {
-
-int FreePort();
-// True once a connection to 127.0.0.1:port succeeds within timeoutMs.
-bool WaitForPort(int port, int timeoutMs);
-// Runs a shell command; throws with its output when it fails.
-void RunCommand(const std::string& command);
-// Polls the condition every 20 ms; true when it held within timeoutMs.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
-
-// A program in the background with its output in a log file; SIGTERM (then SIGKILL) ends it.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::string& logFile);
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool Running();
-    void Stop();
-
-private:
-    pid_t pid_ = -1;
-};
-
-// A test authority and a server certificate for "localhost" and 127.0.0.1.
-class TestCA {
-public:
-    explicit TestCA(const std::string& folder);
-    std::string CAFile, CertFile, KeyFile;
-};
 
 class SmtpServer {
 public:

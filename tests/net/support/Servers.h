@@ -3,6 +3,7 @@
 // authority made with the openssl tool, and a scripted server of our own for what nginx
 // will not do. Everything listens on 127.0.0.1 or ::1 only and is stopped by its
 // destructor.
+#include "support/LoopbackPeers.h"
 #include "support/TempDir.h"
 
 #include <atomic>
@@ -16,38 +17,6 @@
 #include <sys/types.h>
 
 namespace orlinda::test {
-
-// A TCP port that was free on 127.0.0.1 (and ::1) a moment ago.
-int FreePort();
-bool HaveIPv6Loopback();
-// True once a connection to host:port succeeds within timeoutMs.
-bool WaitForPort(const std::string& host, int port, int timeoutMs);
-// Runs a shell command; throws with its output when it fails.
-void RunCommand(const std::string& command);
-
-// A program running in the background, its output in a log file; stopped with SIGTERM
-// (then SIGKILL) by Stop or the destructor.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const std::string& logFile);
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-    bool Running();
-    void Stop();
-    pid_t Pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// A certificate authority and a server certificate it signed for "localhost",
-// 127.0.0.1 and ::1 (EC keys, made with the openssl command).
-class TestCA {
-public:
-    explicit TestCA(const std::string& folder);
-    std::string CAFile, CertFile, KeyFile;
-};
 
 class Nginx {
 public:

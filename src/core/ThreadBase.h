@@ -1,8 +1,9 @@
 #pragma once
-// The life cycle the greeting workers share: a thread started once, a terminate flag, waits
-// that sleep until their time is up or something wakes them (termination at once, or the
-// event the wait is for, announced with Wake), and synchronised calls to the user-interface
-// thread. An idle worker costs no wake-ups.
+// The life cycle the program's worker threads share: created suspended, started once, a
+// terminate flag, waits that sleep until their time is up or something wakes them
+// (termination at once, or the event the wait is for, announced with Wake), and
+// synchronised calls to the user-interface thread. Waits block on a condition instead of
+// polling in short sleeps, so an idle worker costs no wake-ups.
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -11,28 +12,30 @@
 
 namespace orlinda {
 
-class TBackgroundThread {
+class TThreadBase {
 public:
     // A Pause that only termination or Wake() ends.
     static constexpr int kUntilWoken = 0x7fffffff;
 
-    TBackgroundThread() = default;
+    TThreadBase() = default;
     // The derived class must have ended the thread (Terminate + WaitFor) before its own
     // members go; this destructor only makes sure the thread is not left running.
-    virtual ~TBackgroundThread();
-    TBackgroundThread(const TBackgroundThread&) = delete;
-    TBackgroundThread& operator=(const TBackgroundThread&) = delete;
+    virtual ~TThreadBase();
+    TThreadBase(const TThreadBase&) = delete;
+    TThreadBase& operator=(const TThreadBase&) = delete;
 
     // Starts Execute on a thread of its own; a second call does nothing.
-    void StartThread();
+    void Start();
+    bool Started() const { return started_; }
     // Sets the flag and ends a wait in progress at once.
     void Terminate();
     bool Terminated() const { return terminated_.load(); }
-    bool Started() const { return started_; }
-    // Waits until Execute has returned. On the main thread of a TQueuedMainThread the queued
-    // calls keep running meanwhile, so a worker that is waiting for one can see the flag;
-    // this thread's own calls are skipped once it is terminated.
+    // Waits until Execute has returned (at once when the thread never started). On the main
+    // thread of a TQueuedMainThread the queued calls keep running meanwhile, so a worker that
+    // is waiting for one can see the flag; this thread's own calls are skipped once it is
+    // terminated.
     void WaitFor();
+    bool Finished() const { return finished_.load(); }
 
 protected:
     virtual void Execute() = 0;

@@ -1,4 +1,4 @@
-#include "greetings/BackgroundThread.h"
+#include "core/ThreadBase.h"
 
 #include "core/MainThread.h"
 
@@ -7,13 +7,13 @@
 
 namespace orlinda {
 
-TBackgroundThread::~TBackgroundThread()
+TThreadBase::~TThreadBase()
 {
     Terminate();
     WaitFor();
 }
 
-void TBackgroundThread::StartThread()
+void TThreadBase::Start()
 {
     if (started_)
         return;
@@ -28,7 +28,7 @@ void TBackgroundThread::StartThread()
     });
 }
 
-void TBackgroundThread::WaitFor()
+void TThreadBase::WaitFor()
 {
     if (!thread_.joinable())
         return;
@@ -36,23 +36,24 @@ void TBackgroundThread::WaitFor()
         thread_.detach();
         return;
     }
+    // A thread waiting in a synchronised call needs the queued main thread pumped.
     auto* queued = dynamic_cast<TQueuedMainThread*>(CurrentMainThread());
-    const bool pump = queued && queued->IsMainThread();
-    while (!finished_.load()) {
-        if (pump)
+    if (queued && queued->IsMainThread()) {
+        while (!finished_.load()) {
             queued->Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     thread_.join();
 }
 
-void TBackgroundThread::Terminate()
+void TThreadBase::Terminate()
 {
     terminated_.store(true);
     Wake();
 }
 
-void TBackgroundThread::Wake()
+void TThreadBase::Wake()
 {
     // Taking the lock orders the caller's change before the waiter's next test of it, so
     // the notification cannot fall between a test and the sleep.
@@ -60,7 +61,7 @@ void TBackgroundThread::Wake()
     waitChanged_.notify_all();
 }
 
-bool TBackgroundThread::Pause(int ms, const std::function<bool()>& wake)
+bool TThreadBase::Pause(int ms, const std::function<bool()>& wake)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     bool woken = false;
@@ -74,7 +75,7 @@ bool TBackgroundThread::Pause(int ms, const std::function<bool()>& wake)
     return woken && !Terminated();
 }
 
-void TBackgroundThread::Sync(const std::function<void()>& call)
+void TThreadBase::Sync(const std::function<void()>& call)
 {
     if (Terminated())
         return;
