@@ -2,6 +2,8 @@
 // A light image control: shows one picture of an image list and can step through a range
 // of pictures as an animation (the status indicators, logos). The owner drives the
 // animation by calling Step from a timer; the control keeps no timer of its own.
+#include "ui/ImageLists.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -9,8 +11,6 @@
 #include <cstdint>
 
 namespace orlinda {
-
-class TImageList;
 
 class TTarvellImage : public QWidget {
     Q_OBJECT
