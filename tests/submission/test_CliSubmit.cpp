@@ -53,7 +53,10 @@ TEST(CliSubmit, DeliversTheCommandRecordByteForByte)
     const auto r = Submit(tag, "done", log.Path(), data.dir.Path(), {"--subject", "Тема"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "status: 2 (sent)\n");
-    const std::string record = ReadFile(log.File("record"));
+    // The record the job started with: once the outcome is in, an idle pass may send the
+    // record again with the greeting's final status, which the module ignores (same tick).
+    const std::string records = ReadFile(log.File("records"));
+    const std::string record = records.substr(0, records.find("\n----\n"));
     TOptionsList parsed;
     parsed.SetText(record);
     const std::string tick = parsed.GetValue("CommandTick");

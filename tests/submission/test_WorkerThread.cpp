@@ -165,7 +165,9 @@ TEST(WorkerThread, TheModuleGetsItsCommandLineAndTheCommandRecord)
     EXPECT_EQ(outcome->FStatus, GreetingSent);
     EXPECT_EQ(ReadFile(log.File("args")), "-H" + std::to_string(::getpid()) +
                                               "\n-S/tmp/orlinda skins\\\n-sOffice2007 Blue (internal)\n-VTRUE\n");
-    const std::string record = ReadFile(log.File("record"));
+    // The record the job started with (an idle pass may send it again with the final status).
+    const std::string records = ReadFile(log.File("records"));
+    const std::string record = records.substr(0, records.find("\n----\n"));
     TOptionsList r;
     r.SetText(record);
     // Settings first, then the command's keys, then the greeting's, in the table's order.
