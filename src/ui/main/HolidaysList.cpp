@@ -7,6 +7,7 @@
 #include "ui/TrayIcon.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
+#include "ui/main/ListFollowing.h"
 #include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 
@@ -50,10 +51,7 @@ THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&windo
     menu_->setDefaultAction(congratulateMenu_);
     menu_->addAction(recipients_);
 
-    connect(view_->RecordModel(), &TRecordListModel::recordAdded, this, [this](TNamedObject* record) {
-        if (!window_.ShuttingDown())
-            view_->SelectRecord(record);
-    });
+    FollowListChanges(this, window_, view_);
     connect(view_, &TListView::selectionChangedByAnyone, this, &THolidaysList::UpdateActions);
     connect(view_, &TListView::rowMenuRequested, this, &THolidaysList::ShowMenu);
     connect(view_, &TListView::recordDoubleClicked, this,

@@ -12,6 +12,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
+#include "ui/main/ListFollowing.h"
 #include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
@@ -85,18 +86,7 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     menu_->addAction(contactsImport_->Action());
     menu_->addAction(calendarExport_->Action());
 
-    TRecordListModel* model = view_->RecordModel();
-    connect(model, &TRecordListModel::recordAdded, this, [this](TNamedObject* record) {
-        if (!window_.ShuttingDown())
-            view_->SelectRecord(record);
-    });
-    auto save = [this] {
-        if (!window_.ShuttingDown())
-            window_.Project().SaveIdentities();
-    };
-    connect(model, &TRecordListModel::listAdded, this, save);
-    connect(model, &TRecordListModel::listRemoved, this, save);
-    connect(model, &TRecordListModel::listChanged, this, save);
+    FollowListChanges(this, window_, view_, [this] { window_.Project().SaveIdentities(); });
     connect(view_, &TListView::selectionChangedByAnyone, this, &TPeopleList::UpdateActions);
     connect(view_, &TListView::rowMenuRequested, this, &TPeopleList::ShowMenu);
     connect(view_, &TListView::recordDoubleClicked, this,

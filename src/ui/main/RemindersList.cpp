@@ -9,6 +9,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
+#include "ui/main/ListFollowing.h"
 #include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
@@ -51,18 +52,7 @@ TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : QObject(&win
     menu_->setDefaultAction(edit_);
     menu_->addAction(delete_);
 
-    TRecordListModel* model = view_->RecordModel();
-    connect(model, &TRecordListModel::recordAdded, this, [this](TNamedObject* record) {
-        if (!window_.ShuttingDown())
-            view_->SelectRecord(record);
-    });
-    auto save = [this] {
-        if (!window_.ShuttingDown())
-            window_.Project().SaveReminders();
-    };
-    connect(model, &TRecordListModel::listAdded, this, save);
-    connect(model, &TRecordListModel::listRemoved, this, save);
-    connect(model, &TRecordListModel::listChanged, this, save);
+    FollowListChanges(this, window_, view_, [this] { window_.Project().SaveReminders(); });
     connect(view_, &TListView::selectionChangedByAnyone, this, &TRemindersList::UpdateActions);
     connect(view_, &TListView::rowMenuRequested, this, &TRemindersList::ShowMenu);
     connect(view_, &TListView::recordDoubleClicked, this,
