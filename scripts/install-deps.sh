@@ -14,6 +14,7 @@ packages=(
   libgl-dev qt6-qpa-plugins
   xvfb xauth sox fonts-dejavu-core
   libical-dev desktop-file-utils appstream file
+  hunspell hunspell-ru
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include "core/Logging.h"
 #include "core/TextUtils.h"
 #include "core/Windows1251.h"
-#include "greetings/ServiceHost.h"
+#include "net/ServiceHost.h"
 #include "net/ResultText.h"
 
 namespace orlinda {

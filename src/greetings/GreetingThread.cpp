@@ -4,12 +4,16 @@
 #include "core/Log.h"
 #include "core/Scramble.h"
 #include "core/TextUtils.h"
-#include "greetings/ServiceHost.h"
+#include "greetings/GreetingChecks.h"
+#include "net/ServiceHost.h"
+#include "core/Random.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <tuple>
 
 namespace orlinda {
 
@@ -87,6 +91,9 @@ void TGreetingThread::SetHistoryFolder(const std::string& folder)
 void TGreetingThread::SetPendingFile(const std::string& fileName)
 {
     history_.SetPendingFile(fileName);
+    // The user's own texts live beside the history of the user's greetings.
+    const size_t slash = fileName.find_last_of('/');
+    own_.SetFile(slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1) + "mygreetings.dat");
     Wake();  // lines read from the file are reported in their time
 }
 
@@ -181,7 +188,7 @@ std::vector<std::string> TGreetingThread::PoolNames() const
     std::lock_guard guard(lock_);
     std::vector<std::string> names;
     for (const auto& e : pool_)
-        names.push_back(e->FSectionName);
+        names.push_back(e.lines->FSectionName);
     return names;
 }
 
@@ -189,8 +196,8 @@ std::string TGreetingThread::PoolEntryText(const std::string& name) const
 {
     std::lock_guard guard(lock_);
     for (const auto& e : pool_)
-        if (e->FSectionName == name)
-            return e->Text();
+        if (e.lines->FSectionName == name)
+            return e.lines->Text();
     return {};
 }
 
@@ -248,15 +255,15 @@ void TGreetingThread::Execute()
         bool inFetch = false;
         try {
             if (idle_.load()) {
-                if (!failed_.load() && history_.HasDuePending()) {
+                if (!failed_.load() && HasService() && history_.HasDuePending()) {
                     SaveUsage();
                     continue;
                 }
                 // Pending usage lines are looked at every second until they go out; with
                 // none (or after a failure) the worker sleeps until something changes.
-                const bool reporting = !failed_.load() && history_.HasPending();
+                const bool reporting = !failed_.load() && HasService() && history_.HasPending();
                 Pause(reporting ? kIdleWait : kUntilWoken, [this, reporting] {
-                    return !idle_.load() || (!reporting && !failed_.load() && history_.HasPending());
+                    return !idle_.load() || (!reporting && !failed_.load() && HasService() && history_.HasPending());
                 });
                 continue;
             }
@@ -380,34 +387,140 @@ bool TGreetingThread::ApplyResponseText(const std::string& body, bool greetingMo
             auto placeholder = std::make_unique<TOptionsList>();
             placeholder->FSectionName.clear();
             placeholder->SetInt("FMinAge", INT32_MAX);
-            pool_.push_back(std::move(placeholder));
+            pool_.push_back(MakeEntry(std::move(placeholder)));
         }
         return true;
     }
     ++batchCount_;
     ShuffleStrings(names);
+    // The service's texts go before the local ones: those were only added because the
+    // service had run out, and a new batch is offered first.
+    const size_t firstLocal = static_cast<size_t>(
+        std::find_if(pool_.begin(), pool_.end(), [](const PoolEntry& e) { return e.wish < 0; }) - pool_.begin());
+    size_t inserted = 0;
     for (const auto& name : names) {
         TOptionsList* section = response.Find(name);
-        TOptionsList* entry = nullptr;
+        PoolEntry* entry = nullptr;
         for (auto& e : pool_)
-            if (e->FSectionName == name) {
-                entry = e.get();
+            if (e.lines->FSectionName == name) {
+                entry = &e;
                 break;
             }
-        if (!entry) {
-            pool_.push_back(std::make_unique<TOptionsList>());
-            entry = pool_.back().get();
-            entry->FSectionName = name;
-        }
-        CopyLines(*section, *entry);
+        auto lines = std::make_unique<TOptionsList>();
+        lines->FSectionName = name;
+        CopyLines(*section, *lines);
         std::string text;
         try {
-            text = Unscramble(entry->GetValue("FText"), kTextKey);
+            text = Unscramble(lines->GetValue("FText"), kTextKey);
         } catch (...) {
         }
-        entry->SetValue("FText", text);
+        lines->SetValue("FText", text);
+        if (entry) {
+            *entry = MakeEntry(std::move(lines));
+        } else {
+            const size_t at = firstLocal + inserted++;
+            pool_.insert(pool_.begin() + static_cast<std::ptrdiff_t>(at), MakeEntry(std::move(lines)));
+            // Recipients standing on a local text keep standing on it.
+            for (auto& [key, r] : recipients_)
+                if (r.Number >= static_cast<int>(at))
+                    ++r.Number;
+        }
     }
     return true;
+}
+
+// --- the pool's texts ------------------------------------------------------------------
+
+namespace {
+
+std::string Folded(const std::string& text)
+{
+    std::string folded;
+    for (const std::string& w : TextWords(text))
+        folded += " " + w;
+    return folded;
+}
+
+TOptionsList LocalLines(const TLibraryGreeting& g)
+{
+    TOptionsList lines;
+    lines.FSectionName = std::to_string(g.WishID);
+    lines.SetValue("FText", g.Text);
+    lines.SetInt("FSex", g.Sex);
+    lines.SetInt("FStyle", g.Style);
+    lines.SetInt("FTarget", g.Target);
+    lines.SetInt("FMinAge", g.MinAge);
+    lines.SetInt("FMaxAge", g.MaxAge);
+    lines.SetInt("FHolidayUID", g.HolidayUID);
+    return lines;
+}
+
+} // namespace
+
+TGreetingThread::PoolEntry TGreetingThread::MakeEntry(std::unique_ptr<TOptionsList> lines)
+{
+    PoolEntry e;
+    int32_t wish = 0;
+    e.wish = ParseInt(lines->FSectionName, wish) ? wish : 0;
+    e.sexText = lines->GetValue("FSex");
+    e.styleText = lines->GetValue("FStyle");
+    e.targetText = lines->GetValue("FTarget");
+    e.sex = IntOr(e.sexText, 0);
+    e.style = IntOr(e.styleText, 0);
+    e.target = IntOr(e.targetText, 0);
+    e.holiday = lines->GetInt("FHolidayUID", 0);
+    e.minAge = lines->GetInt("FMinAge", 0);
+    e.maxAge = lines->GetInt("FMaxAge", 0);
+    e.folded = Folded(lines->GetValue("FText"));
+    e.lines = std::move(lines);
+    return e;
+}
+
+void TGreetingThread::SetLibrary(std::shared_ptr<const TGreetingLibrary> library)
+{
+    std::lock_guard guard(lock_);
+    library_ = std::move(library);
+}
+
+void TGreetingThread::SetOwnGreetingsFile(const std::string& fileName)
+{
+    own_.SetFile(fileName);
+}
+
+void TGreetingThread::AppendLocal()
+{
+    localAdded_ = true;
+    std::vector<TLibraryGreeting> own = own_.Texts();
+    std::vector<const TLibraryGreeting*> texts;
+    for (const TLibraryGreeting& g : own)
+        if (g.HolidayUID == holidayUID_ || g.HolidayUID == 0)
+            texts.push_back(&g);
+    if (library_)
+        for (const TLibraryGreeting* g : library_->ForHoliday(holidayUID_))
+            texts.push_back(g);
+
+    // The user's own texts first, then the more particular ones (a relation, an age, a
+    // sex), each group in a new order every time; texts sent to anyone in the last twelve
+    // months go last, the longest ago first.
+    const double yearAgo = std::floor(Now()) - 365;
+    struct Ranked {
+        const TLibraryGreeting* g;
+        double lastSent;
+        int rank;
+        int random;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(texts.size());
+    for (const TLibraryGreeting* g : texts) {
+        const double last = history_.LocalWishLastSent(g->WishID);
+        const int rank = IsOwnWish(g->WishID) ? 0 : g->Target != 0 ? 1 : (g->MinAge || g->MaxAge) ? 2 : g->Sex ? 3 : 4;
+        ranked.push_back({g, last > yearAgo ? last : 0, rank, RandomInt(1 << 30)});
+    }
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return std::tie(a.lastSent, a.rank, a.random) < std::tie(b.lastSent, b.rank, b.random);
+    });
+    for (const Ranked& r : ranked)
+        pool_.push_back(MakeEntry(std::make_unique<TOptionsList>(LocalLines(*r.g))));
 }
 
 // --- the chooser's operations ----------------------------------------------------------
@@ -418,45 +531,58 @@ TGreetingThread::Recipient* TGreetingThread::FindRecipient(int32_t identityCRC)
     return it == recipients_.end() ? nullptr : &it->second;
 }
 
-bool TGreetingThread::Suitable(const TOptionsList& entry, const Recipient& r) const
+bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
 {
-    const std::string& name = entry.FSectionName;
+    const std::string& name = entry.lines->FSectionName;
     // The placeholder of an empty answer is nobody's.
-    if (name.empty())
+    if (name.empty() || entry.wish == 0)
         return false;
     if (banned_.count(name))
         return false;
-    auto matches = [&entry](const char* key, const std::string& value) {
-        return entry.GetInt(key, 0) == 0 || value == entry.GetValue(key);
-    };
-    if (!matches("FSex", r.FSex) || !matches("FStyle", r.FStyle) || !matches("FTarget", r.FTarget))
+    if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
+        (entry.target != 0 && r.FTarget != entry.targetText))
         return false;
-    const int32_t holiday = entry.GetInt("FHolidayUID", 0);
-    if (holiday != 0 && holiday != holidayUID_)
+    if (entry.holiday != 0 && entry.holiday != holidayUID_)
         return false;
-    const int32_t age = IntOr(r.FAge, 0);
-    if (age > 0) {
-        const int32_t minAge = entry.GetInt("FMinAge", 0);
-        const int32_t maxAge = entry.GetInt("FMaxAge", 0);
-        if (minAge != 0 && age < minAge)
+    for (const std::string& word : search_)
+        if (entry.folded.find(word) == std::string::npos)
             return false;
-        if (maxAge != 0 && age > maxAge)
+    if (entry.wish < 0) {
+        // A text of this machine: one for an age only when the age is known, and never
+        // twice to the same person.
+        if (entry.minAge != 0 && r.age < entry.minAge)
+            return false;
+        if (entry.maxAge != 0 && (r.age <= 0 || r.age > entry.maxAge))
+            return false;
+        return !history_.LocalWishSentTo(r.crc, entry.wish);
+    }
+    if (r.age > 0) {
+        if (entry.minAge != 0 && r.age < entry.minAge)
+            return false;
+        if (entry.maxAge != 0 && r.age > entry.maxAge)
             return false;
     }
-    int32_t wish = 0;
-    if (ParseInt(name, wish) && wish > 0 && history_.WishUsed(wish))
-        return false;
-    return true;
+    return !history_.WishUsed(entry.wish);
+}
+
+void TGreetingThread::SetWish(Recipient& r, const std::string& wish)
+{
+    if (!r.WishID.empty())
+        if (auto it = held_.find(r.WishID); it != held_.end() && --it->second <= 0)
+            held_.erase(it);
+    r.WishID = wish;
+    if (!wish.empty())
+        ++held_[wish];
 }
 
 void TGreetingThread::Show(Recipient& r, int index, TOptionsList* out)
 {
-    const TOptionsList& entry = *pool_[static_cast<size_t>(index)];
+    const TOptionsList& entry = *pool_[static_cast<size_t>(index)].lines;
     CopyLines(entry, *out);
     out->FSectionName = entry.FSectionName;
     r.IsManual = false;
     r.IsLoading = false;
-    r.WishID = entry.FSectionName;
+    SetWish(r, entry.FSectionName);
     r.Number = index;
     r.FText = entry.GetValue("FText");
 }
@@ -465,20 +591,40 @@ int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
 {
     r.IsManual = false;
     out->Clear();
-    for (int i = std::max(r.Number + 1, 0); i < static_cast<int>(pool_.size()); ++i) {
-        if (Suitable(*pool_[static_cast<size_t>(i)], r)) {
-            Show(r, i, out);
-            return Found;
+    const bool service = HasService();
+    if (!service && !localAdded_)
+        AppendLocal();
+    for (int pass = 0; pass < 2; ++pass) {
+        const int size = static_cast<int>(pool_.size());
+        const int from = std::max(r.Number + 1, 0);
+        // A recipient's first text is, where the pool allows, one nobody else of the
+        // occasion is shown: ten colleagues greeted at once get ten different texts.
+        if (r.Number < 0)
+            for (int i = from; i < size; ++i)
+                if (!held_.count(pool_[static_cast<size_t>(i)].lines->FSectionName) &&
+                    Suitable(pool_[static_cast<size_t>(i)], r)) {
+                    Show(r, i, out);
+                    return Found;
+                }
+        for (int i = from; i < size; ++i)
+            if (Suitable(pool_[static_cast<size_t>(i)], r)) {
+                Show(r, i, out);
+                return Found;
+            }
+        if (!service)
+            return NoMoreGreetings;
+        if (!idle_.load()) {
+            r.IsLoading = true;
+            return Loading;
         }
+        const bool serviceDone = failed_.load() || (!pool_.empty() && exhausted_);
+        if (!serviceDone)
+            break;
+        // The service has no more (or cannot be reached): the library's texts follow.
+        if (localAdded_)
+            return failed_.load() ? ServiceFailed : NoMoreGreetings;
+        AppendLocal();
     }
-    if (!idle_.load()) {
-        r.IsLoading = true;
-        return Loading;
-    }
-    if (failed_.load())
-        return ServiceFailed;
-    if (!pool_.empty() && exhausted_)
-        return NoMoreGreetings;
     r.IsLoading = true;
     idle_.store(false);
     Wake();  // the worker starts the fetch now
@@ -514,20 +660,12 @@ int TGreetingThread::GetPrevGreeting(int32_t identityCRC, TOptionsList* out)
     }
     const int last = std::min(r->Number, static_cast<int>(pool_.size())) - 1;
     for (int i = last; i >= 0; --i) {
-        if (Suitable(*pool_[static_cast<size_t>(i)], *r)) {
+        if (Suitable(pool_[static_cast<size_t>(i)], *r)) {
             Show(*r, i, out);
             return Found;
         }
     }
     return BadArguments;
-}
-
-int TGreetingThread::FirstSuitable(const Recipient& r) const
-{
-    for (int i = 0; i < static_cast<int>(pool_.size()); ++i)
-        if (Suitable(*pool_[static_cast<size_t>(i)], r))
-            return i;
-    return -1;
 }
 
 bool TGreetingThread::IsPrevAvailable(int32_t identityCRC)
@@ -538,9 +676,12 @@ bool TGreetingThread::IsPrevAvailable(int32_t identityCRC)
         Log("IPA: Identity not found");
         return false;
     }
-    // Computed afresh: the pool, the banned list and the usage history all move it.
-    const int first = FirstSuitable(*r);
-    return first >= 0 && r->Number - 1 >= first;
+    // Looked at afresh: the pool, the banned list and the usage history all move it. Only
+    // the entries before the current one are looked at.
+    for (int i = std::min(r->Number, static_cast<int>(pool_.size())) - 1; i >= 0; --i)
+        if (Suitable(pool_[static_cast<size_t>(i)], *r))
+            return true;
+    return false;
 }
 
 int TGreetingThread::GetCurrentGreeting(int32_t identityCRC, TOptionsList* out)
@@ -577,7 +718,7 @@ int TGreetingThread::SetCurrentGreeting(int32_t identityCRC, const std::string& 
         Log("SCG: Identity not found");
         return BadArguments;
     }
-    r->WishID.clear();
+    SetWish(*r, {});
     r->IsManual = true;
     r->IsLoading = false;
     r->FText = text;
@@ -592,7 +733,8 @@ int TGreetingThread::BanGreeting(int32_t identityCRC)
         Log("BG: Identity not found");
         return BadArguments;
     }
-    if (IsWishName(r->WishID))
+    int32_t wish = 0;
+    if (ParseInt(r->WishID, wish) && wish != 0)
         banned_.insert(r->WishID);
     return Found;
 }
@@ -615,9 +757,72 @@ int TGreetingThread::RetryGreeting(int32_t identityCRC, TOptionsList* out)
     return NextGreeting(*r, out);
 }
 
+int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text, int32_t editedOwn)
+{
+    std::lock_guard guard(lock_);
+    int32_t wish = 0;
+    if (IsOwnWish(editedOwn) && own_.Update(editedOwn, text)) {
+        wish = editedOwn;
+        for (PoolEntry& e : pool_)
+            if (e.wish == wish) {
+                auto lines = std::make_unique<TOptionsList>(*e.lines);
+                lines->SetValue("FText", text);
+                e = MakeEntry(std::move(lines));
+            }
+    } else {
+        wish = own_.Add(holidayUID_, text);
+        const std::string name = std::to_string(wish);
+        const bool pooled =
+            std::any_of(pool_.begin(), pool_.end(), [&](const PoolEntry& e) { return e.lines->FSectionName == name; });
+        if (!pooled) {
+            TLibraryGreeting g;
+            g.WishID = wish;
+            g.HolidayUID = holidayUID_;
+            g.Text = text;
+            pool_.push_back(MakeEntry(std::make_unique<TOptionsList>(LocalLines(g))));
+        }
+    }
+    // The recipient now stands on the kept text.
+    if (Recipient* r = FindRecipient(identityCRC)) {
+        const std::string name = std::to_string(wish);
+        for (int i = 0; i < static_cast<int>(pool_.size()); ++i)
+            if (pool_[static_cast<size_t>(i)].lines->FSectionName == name) {
+                TOptionsList out;
+                Show(*r, i, &out);
+                break;
+            }
+    }
+    return wish;
+}
+
+int TGreetingThread::SearchGreetings(int32_t identityCRC, const std::string& search, TOptionsList* out)
+{
+    std::lock_guard guard(lock_);
+    Recipient* r = FindRecipient(identityCRC);
+    if (!r || !out) {
+        Log("SG: Identity not found");
+        return BadArguments;
+    }
+    search_ = TextWords(search);
+    if (!HasService() && !localAdded_)
+        AppendLocal();
+    out->Clear();
+    if (search_.empty())
+        return Found;
+    for (int i = 0; i < static_cast<int>(pool_.size()); ++i)
+        if (Suitable(pool_[static_cast<size_t>(i)], *r)) {
+            Show(*r, i, out);
+            return Found;
+        }
+    return NoMoreGreetings;
+}
+
 void TGreetingThread::ResetPool()
 {
     pool_.clear();
+    held_.clear();
+    search_.clear();
+    localAdded_ = false;
     ++generation_;
     for (auto& [name, r] : recipients_) {
         r.IsManual = false;
@@ -639,14 +844,22 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
         for (int i = 0; i < recipients->Count(); ++i)
             if (const TOptionsList* s = recipients->Get(i))
                 names.insert(s->FSectionName);
-        for (auto it = recipients_.begin(); it != recipients_.end();)
-            it = names.count(it->first) ? std::next(it) : recipients_.erase(it);
+        for (auto it = recipients_.begin(); it != recipients_.end();) {
+            if (names.count(it->first)) {
+                ++it;
+            } else {
+                SetWish(it->second, {});
+                it = recipients_.erase(it);
+            }
+        }
         for (int i = 0; i < recipients->Count(); ++i) {
             const TOptionsList* s = recipients->Get(i);
             if (!s)
                 continue;
             Recipient& r = recipients_[s->FSectionName];
+            r.crc = IntOr(s->FSectionName, 0);
             r.FAge = s->GetValue("FAge");
+            r.age = IntOr(r.FAge, 0);
             r.FSex = s->GetValue("FSex");
             r.FStyle = s->GetValue("FStyle");
             r.FTarget = s->GetValue("FTarget");
@@ -668,7 +881,8 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
         targetFilter_ = target;
         if (changed)
             ResetPool();
-        // A failure belongs to the last session of the chooser.
+        // A search belongs to the last session of the chooser, and so does a failure.
+        search_.clear();
         failed_.store(false);
     }
     Wake();  // pending usage lines may be reported again

@@ -12,6 +12,8 @@
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
 #include "core/ThreadBase.h"
+#include "greetings/GreetingLibrary.h"
+#include "greetings/OwnGreetings.h"
 #include "model/ProjectWorkers.h"
 #include "model/UsageHistory.h"
 #include "net/HttpClient.h"
@@ -59,9 +61,27 @@ public:
     // Breaks the exchange in progress (any thread).
     void CancelRequest();
 
-    // The address of greetings.php.
+    // The address of greetings.php; empty (the default): no service, the texts come from
+    // the library and the user's own texts alone and nothing is sent anywhere.
     void SetServiceUrl(const std::string& url);
     std::string ServiceUrl() const;
+    bool HasService() const { return !ServiceUrl().empty(); }
+
+    // The shipped library and the user's own texts. Without a service they are the whole
+    // pool; with one they follow the service's texts once it has no more to give (or
+    // cannot be reached).
+    void SetLibrary(std::shared_ptr<const TGreetingLibrary> library);
+    void SetOwnGreetingsFile(const std::string& fileName);
+    TOwnGreetings& OwnGreetings() { return own_; }
+    // Keeps the recipient's current text in "Мои поздравления" for this occasion and offers
+    // it from now on; when the text shown was an own text that the user then edited
+    // (editedOwn), that text is replaced instead. Returns the text's number; raises when
+    // the file cannot be written.
+    int32_t KeepAsOwn(int32_t identityCRC, const std::string& text, int32_t editedOwn = 0);
+    // Narrows next and previous to texts holding every word of the search (case ignored);
+    // an empty search shows all again. The recipient is shown the first match (Found), or
+    // NoMoreGreetings when nothing matches.
+    int SearchGreetings(int32_t identityCRC, const std::string& search, TOptionsList* out);
 
     // --- for the greeting chooser (user-interface thread) -------------------------------
     // recipients: one section per recipient named by its identity number in decimal, with
@@ -115,6 +135,8 @@ protected:
 
 private:
     struct Recipient {
+        int32_t crc = 0;
+        int32_t age = 0;
         std::string FAge, FSex, FStyle, FTarget;
         bool IsManual = false;
         bool IsLoading = false;
@@ -136,12 +158,25 @@ private:
     void FinishFetch(uint32_t requestStart);
     void Raise(const std::function<void()> TGreetingThread::*handler);
 
+    // One text of the pool: the lines as the service sent them (or made for a local text)
+    // and what the filters read, taken out once.
+    struct PoolEntry {
+        std::unique_ptr<TOptionsList> lines;
+        int32_t wish = 0;        // 0: the placeholder
+        int32_t sex = 0, style = 0, target = 0, holiday = 0, minAge = 0, maxAge = 0;
+        std::string sexText, styleText, targetText;
+        std::string folded;      // the text in lower case, for the search
+    };
+    static PoolEntry MakeEntry(std::unique_ptr<TOptionsList> lines);
+
     // Under lock_:
     Recipient* FindRecipient(int32_t identityCRC);
-    bool Suitable(const TOptionsList& entry, const Recipient& r) const;
+    bool Suitable(const PoolEntry& entry, const Recipient& r) const;
+    // The library's and the user's texts of the occasion, least recently used last.
+    void AppendLocal();
+    void SetWish(Recipient& r, const std::string& wish);
     void Show(Recipient& r, int index, TOptionsList* out);
     int NextGreeting(Recipient& r, TOptionsList* out);
-    int FirstSuitable(const Recipient& r) const;
     void ResetPool();
 
     THTTPClient client_{65536, -1, 16384};
@@ -160,8 +195,13 @@ private:
     bool normalSeen_ = false;
     uint64_t generation_ = 0;  // counts pool resets
     std::map<std::string, Recipient> recipients_;
-    std::vector<std::unique_ptr<TOptionsList>> pool_;
+    std::vector<PoolEntry> pool_;
     std::set<std::string> banned_;
+    bool localAdded_ = false;
+    std::shared_ptr<const TGreetingLibrary> library_;
+    TOwnGreetings own_;
+    std::vector<std::string> search_;                 // words, lower case
+    std::map<std::string, int> held_;                 // WishID -> recipients it is shown to
 
     TUsageHistory history_;
 

@@ -41,6 +41,13 @@ int AgeOn(const TIdentity& person, TDateTime day)
     return YearsBetween(person.FBirthday, std::floor(day) + 1);
 }
 
+int MarriageYearsOn(const TIdentity& person, TDateTime day)
+{
+    if (person.FMarriageDate == 0 || !std::isfinite(person.FMarriageDate) || IsMarriageYearUnknown(person))
+        return 0;
+    return YearsBetween(person.FMarriageDate, std::floor(day) + 1);
+}
+
 std::string BirthdayText(const TIdentity& person)
 {
     if (person.FBirthday == 0 || !std::isfinite(person.FBirthday))

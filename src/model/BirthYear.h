@@ -35,6 +35,8 @@ void SetMarriageYearUnknown(TIdentity& person, bool unknown);
 // date to the day after it (YearsBetween); 0 when there is no birthday or its year is
 // not known.
 int AgeOn(const TIdentity& person, TDateTime day);
+// Whole years of marriage on the day; 0 when the wedding date or its year is unknown.
+int MarriageYearsOn(const TIdentity& person, TDateTime day);
 
 // The birthday as the people list shows it: "dd.mm.yyyy", "dd.mm" when the year is not
 // known, empty when there is none.

@@ -183,7 +183,9 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         }
         row->SetValue("Email", person->FEmail);
         row->SetValue("Name", Utf8EncodeWide(person->FDisplayName));
-        row->SetInt("FAge", AgeOn(*person, binding.FDate));
+        // On a wedding anniversary the greetings' age bounds are years of marriage.
+        row->SetInt("FAge", occasion.holidayID == 2 ? MarriageYearsOn(*person, binding.FDate)
+                                                    : AgeOn(*person, binding.FDate));
         row->SetInt("FSex", person->IsFemale() ? 2 : 1);
         row->SetInt("FStyle", OptionInt(*row, IdentityOptions::Style) + 1);
         row->SetInt("FTarget", OptionInt(*row, IdentityOptions::Target));

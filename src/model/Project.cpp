@@ -22,8 +22,9 @@ namespace orlinda {
 
 namespace {
 
-// The vendor's web site, linked from the help pages.
-constexpr char kOffsiteLink[] = "<a href=\"http://www.tarvell.com/\">www.tarvell.com</a>";
+// Where the help pages send a reader who wants to know more: the help's own contents (the
+// program links to no web site of anybody's).
+constexpr char kOffsiteLink[] = "<a href=\"index.htm\">содержание справки</a>";
 
 template <class T>
 std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory, std::unique_ptr<T> (*standIn)())

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -164,6 +165,76 @@ void TUsageHistory::SetPendingFile(const std::string& fileName)
     std::lock_guard guard(lock_);
     pendingFile_ = fileName;
     LoadPending();
+    const size_t slash = fileName.find_last_of('/');
+    localFile_ = fileName.empty() ? std::string()
+                                  : (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) +
+                                        "localhistory.dat";
+    LoadLocal();
+}
+
+std::string TUsageHistory::LocalFile() const
+{
+    std::lock_guard guard(lock_);
+    return localFile_;
+}
+
+void TUsageHistory::LoadLocal()
+{
+    local_.clear();
+    localGreeted_.clear();
+    localSent_.clear();
+    localLastSent_.clear();
+    std::string bytes;
+    if (localFile_.empty() || !IsExistingFile(localFile_) || !ReadFileContent(localFile_, bytes))
+        return;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        int32_t f[5];
+        bool ok = FieldCount(line, ';') == 5;
+        for (int i = 0; ok && i < 5; ++i)
+            ok = ParseDecimal(GetField(line, i, ';'), f[i]);
+        if (!ok)
+            continue;  // a damaged line says nothing; the others stand
+        LocalRecord r{f[0], f[1], f[2], f[3], static_cast<double>(f[4])};
+        local_.push_back(r);
+        localGreeted_.emplace(r.identity, r.holiday, r.year);
+        localSent_.emplace(r.identity, r.wish);
+        double& last = localLastSent_[r.wish];
+        last = std::max(last, r.day);
+    }
+}
+
+void TUsageHistory::SaveLocal() const
+{
+    if (localFile_.empty())
+        return;
+    std::string text;
+    for (const LocalRecord& r : local_)
+        text += PendingLine(r.identity, r.holiday, r.wish, r.year) + ";" + std::to_string(static_cast<int64_t>(r.day)) +
+                "\n";
+    try {
+        WriteFileAtomic(localFile_, text);
+    } catch (...) {
+        // kept in memory, written at the next save
+    }
+}
+
+bool TUsageHistory::LocalWishSentTo(int32_t identity, int32_t wish) const
+{
+    std::lock_guard guard(lock_);
+    return localSent_.count({identity, wish}) > 0;
+}
+
+double TUsageHistory::LocalWishLastSent(int32_t wish) const
+{
+    std::lock_guard guard(lock_);
+    auto it = localLastSent_.find(wish);
+    return it == localLastSent_.end() ? 0 : it->second;
 }
 
 void TUsageHistory::LoadPending()
@@ -240,6 +311,17 @@ bool TUsageHistory::SaveConfirmed() const
 void TUsageHistory::RecordUsage(int32_t identity, int32_t holiday, int32_t wish, int32_t year)
 {
     std::lock_guard guard(lock_);
+    if (wish < 0) {
+        // A text of this machine: remembered here, never reported.
+        LocalRecord r{identity, holiday, wish, year, std::floor(Now())};
+        local_.push_back(r);
+        localGreeted_.emplace(identity, holiday, year);
+        localSent_.emplace(identity, wish);
+        double& last = localLastSent_[wish];
+        last = std::max(last, r.day);
+        SaveLocal();
+        return;
+    }
     pending_.push_back(PendingLine(identity, holiday, wish, year));
     if (!dueTick_)
         dueTick_ = TickCount();
@@ -348,6 +430,8 @@ void TUsageHistory::MergeConfirmed(const std::vector<std::string>& lines)
 bool TUsageHistory::WasGreeted(int32_t identity, int32_t holiday, int32_t year) const
 {
     std::lock_guard guard(lock_);
+    if (localGreeted_.count({identity, holiday, year}))
+        return true;
     for (const auto& line : pending_) {
         int32_t f[4];
         if (ParsePending(line, f) && f[0] == identity && f[1] == holiday && f[3] == year)

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,11 @@ class TDamagedFiles;
 // Confirmed half: the records the service returned, 20 bytes each in the .his file of the
 // history folder: number, identity, holiday, wish, year as signed little-endian 32-bit
 // values, no header.
+//
+// Local half: greetings whose text came from this machine (the greeting library, the
+// user's own texts: negative greeting numbers). They are never reported to a service; one
+// line "identity;holiday;wish;year;day" each in localhistory.dat beside history.dat, day
+// being the day number it was sent.
 //
 // Used from the greeting client's thread and from the user-interface thread: every
 // operation holds the "UsageHistory" lock for its whole duration.
@@ -51,10 +59,16 @@ public:
     void SetHistoryFolder(const std::string& folder);
     // Remembers the file and reloads the pending lines; lines read are due at once (in 30 s).
     // Lines that are not four decimal integers joined by ";" are dropped (and logged).
+    // The local records are read from localhistory.dat in the same folder.
     void SetPendingFile(const std::string& fileName);
 
-    // A greeting has been sent: a pending line, saved at once (failures ignored).
+    // A greeting has been sent: a pending line, saved at once (failures ignored); a text of
+    // this machine (wish < 0) goes to the local records instead, dated today.
     void RecordUsage(int32_t identity, int32_t holiday, int32_t wish, int32_t year);
+    // Whether the person already got that text of this machine.
+    bool LocalWishSentTo(int32_t identity, int32_t wish) const;
+    // The day a text of this machine was last sent to anyone; 0 when never.
+    double LocalWishLastSent(int32_t wish) const;
     bool HasPending() const;
     // Pending lines exist and 30 s have passed since they became due or since the last attempt.
     bool HasDuePending() const;
@@ -76,6 +90,7 @@ public:
 
     // For diagnostics and tests.
     std::vector<std::string> PendingLines() const;
+    std::string LocalFile() const;
     std::vector<Record> ConfirmedRecords() const;
     std::string ConfirmedFile() const;
     std::string PendingFile() const;
@@ -92,6 +107,17 @@ private:
     std::string folder_;
     std::string pendingFile_;
     std::vector<std::string> pending_;
+    struct LocalRecord {
+        int32_t identity, holiday, wish, year;
+        double day;
+    };
+    void LoadLocal();
+    void SaveLocal() const;
+    std::string localFile_;
+    std::vector<LocalRecord> local_;
+    std::set<std::tuple<int32_t, int32_t, int32_t>> localGreeted_; // identity, holiday, year
+    std::set<std::pair<int32_t, int32_t>> localSent_;               // identity, wish
+    std::map<int32_t, double> localLastSent_;                       // wish -> day
     std::optional<uint32_t> dueTick_;
     mutable TMemoryStream confirmed_{65536, -1, 65536};
     std::unique_ptr<TDamagedFiles> damaged_;

@@ -1,5 +1,7 @@
 #include "net/UpdateIndex.h"
 
+#include "net/ServiceHost.h"
+
 #include "core/ExpandTemplate.h"
 #include "core/TextUtils.h"
 #include "core/ValueEscaping.h"
@@ -103,8 +105,13 @@ std::string UpdateBaseAddress(const TOptionsList* settings)
         address = Trimmed(v);
     if (address.empty() && settings)
         address = Trimmed(settings->GetValue(UpdateAddressSetting));
-    if (address.empty())
-        address = DefaultUpdateAddress;
+    if (address.empty()) {
+        // The service's own update folder; no address at all means no update checks.
+        const std::string service = ServiceBaseUrl(settings);
+        if (service.empty())
+            return {};
+        address = service + kUpdateFolder;
+    }
     if (address.back() != '/')
         address += '/';
     return address;

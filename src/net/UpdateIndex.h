@@ -44,14 +44,14 @@ inline constexpr int NothingToUpdate = 3116;
 // other codes.
 std::string UpdaterCodeText(int code);
 
-// The vendor's update base address; the index is fetched from it + "index.dat".
-inline constexpr char DefaultUpdateAddress[] = "http://www.tarvell.com/update/";
 // Overrides of the address: the environment variable, then the setting.
 inline constexpr char UpdateAddressVariable[] = "ORLINDA_UPDATE_URL";
 inline constexpr char UpdateAddressSetting[] = "Update Address";
 
 // The base address in force: ORLINDA_UPDATE_URL when set, else the setting "Update
-// Address" of settings (when given and not empty), else the vendor's; always ending in "/".
+// Address" of settings (when given and not empty), else the "update/" folder of the
+// greeting service when one is configured (ServiceBaseUrl), else empty: no update server,
+// no checks. Always ending in "/" when not empty.
 // http and https both work (https certificates are verified).
 std::string UpdateBaseAddress(const TOptionsList* settings);
 

@@ -80,7 +80,6 @@ const QString PageNotInThisVersion = QStringLiteral("Эта страница н�
 
 constexpr uint32_t kUpdateCheckDelayMs = 600000;
 constexpr char kDocontact[] = "docontact.htm";
-constexpr char kOffsite[] = "http://www.tarvell.com/";
 
 } // namespace
 
@@ -662,7 +661,7 @@ void TfrmMain::HelpNotFound(const QString& page)
         OpenFeedback();
         return;
     }
-    if (page == QLatin1String(kOffsite) || page.startsWith(QLatin1String("http://"))
+    if (page.startsWith(QLatin1String("http://"))
         || page.startsWith(QLatin1String("https://")) || page.startsWith(QLatin1String("mailto:"))) {
         QDesktopServices::openUrl(QUrl(page));
         return;

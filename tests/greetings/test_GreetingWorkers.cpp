@@ -8,7 +8,7 @@
 #include "core/Scramble.h"
 #include "greetings/FeedbackThread.h"
 #include "greetings/GreetingThread.h"
-#include "greetings/ServiceHost.h"
+#include "net/ServiceHost.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
 #include "model/Project.h"

@@ -1,5 +1,9 @@
 #include "Cli.h"
 
+#include "model/Paths.h"
+
+#include <filesystem>
+
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
 
@@ -125,6 +129,20 @@ void FinishOutput()
     errno = 0;
     if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout))
         throw OutputError();
+}
+
+// The calendar the program itself reads: the shared folder's holidays.dat, or, before the
+// program has first started and copied it there, the delivered one.
+std::string DefaultHolidaysFile()
+{
+    const TAppPaths& paths = AppPaths();
+    std::error_code ec;
+    if (std::filesystem::exists(paths.HolidaysFile, ec) || paths.DataFolder.empty())
+        return paths.HolidaysFile;
+    const std::string delivered = paths.DataFolder + "holidays.dat";
+    if (std::filesystem::exists(delivered, ec))
+        return delivered;
+    return paths.HolidaysFile;
 }
 
 } // namespace orlinda::cli

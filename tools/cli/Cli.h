@@ -84,4 +84,8 @@ void WriteOut(const std::string& bytes);
 // OutputError when any of it did not get out.
 void FinishOutput();
 
+// The calendar the program itself reads: the shared folder's holidays.dat, or, before the
+// program has first started and copied it there, the delivered one.
+std::string DefaultHolidaysFile();
+
 } // namespace orlinda::cli

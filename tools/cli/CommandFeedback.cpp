@@ -6,7 +6,7 @@
 #include "core/OptionsList.h"
 #include "core/Unicode.h"
 #include "greetings/FeedbackThread.h"
-#include "greetings/ServiceHost.h"
+#include "net/ServiceHost.h"
 #include "model/Paths.h"
 #include "net/ResultText.h"
 #include "platform/Folders.h"

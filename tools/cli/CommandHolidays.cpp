@@ -38,20 +38,6 @@ std::string Help()
            "the reader's message goes to standard error and the exit code is 1.\n";
 }
 
-// The calendar the program itself reads: the shared folder's holidays.dat, or, before the
-// program has first started and copied it there, the delivered one.
-std::string DefaultHolidaysFile()
-{
-    const TAppPaths& paths = AppPaths();
-    std::error_code ec;
-    if (std::filesystem::exists(paths.HolidaysFile, ec) || paths.DataFolder.empty())
-        return paths.HolidaysFile;
-    const std::string delivered = paths.DataFolder + "holidays.dat";
-    if (std::filesystem::exists(delivered, ec))
-        return delivered;
-    return paths.HolidaysFile;
-}
-
 std::optional<int> ParseYear(const std::string& text)
 {
     if (text.empty() || text.size() > 4)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgChooseGreets.h"
 
 #include "core/Utf8.h"
+#include "greetings/GreetingLibrary.h"
 #include "greetings/GreetingThread.h"
 #include "model/Holiminder.h"
 #include "model/Paths.h"
@@ -96,6 +97,16 @@ const QString HintType[5] = {
     QStringLiteral("Добавлять поздравления в личном форуме в Одноклассниках"),
 };
 const QString HelpNotFound = QStringLiteral("Запрашиваемая страница справки не найдена");
+const QString Search = QStringLiteral("Поиск:");
+const QString SearchHint = QStringLiteral("Слова, которые должны быть в тексте поздравления");
+const QString Keep = QStringLiteral("В мои поздравления");
+const QString KeepHint = QStringLiteral(
+    "Сохранить этот текст в «Мои поздравления»: он будет предлагаться и другим людям к этому празднику");
+const QString Kept = QStringLiteral("Текст сохранён в «Мои поздравления».");
+const QString KeepFailed = QStringLiteral("Не удалось сохранить текст: %1");
+const QString NothingSuits = QStringLiteral(
+    "Больше подходящих поздравлений нет. Напишите своё — его можно сохранить в «Мои поздравления».");
+const QString NothingFound = QStringLiteral("Поздравлений с такими словами нет.");
 const QString Ok = QStringLiteral("OK");
 } // namespace text
 
@@ -333,10 +344,25 @@ QWidget* TdlgChooseGreets::MakePages()
         memoMessageText_->viewport()->installEventFilter(this);
         messageLabel->setBuddy(memoMessageText_);
         connect(memoMessageText_, &QPlainTextEdit::textChanged, this, &TdlgChooseGreets::TextEdited);
+        auto* searchLabel = new QLabel(text::Search, w);
+        editSearch_ = new QLineEdit(w);
+        editSearch_->setObjectName(QStringLiteral("editSearch"));
+        editSearch_->setAccessibleName(text::Search);
+        editSearch_->setToolTip(text::SearchHint);
+        editSearch_->setClearButtonEnabled(true);
+        searchLabel->setBuddy(editSearch_);
+        connect(editSearch_, &QLineEdit::textEdited, this, &TdlgChooseGreets::Search);
+        lblStatus_ = new QLabel(w);
+        lblStatus_->setObjectName(QStringLiteral("lblStatus"));
+        lblStatus_->setWordWrap(true);
+        lblStatus_->hide();
         grid->addWidget(subjectLabel, 0, 0);
         grid->addWidget(editSubject_, 0, 1);
+        grid->addWidget(searchLabel, 4, 0);
+        grid->addWidget(editSearch_, 4, 1);
         grid->addWidget(messageLabel, 1, 0, 1, 2);
         grid->addWidget(memoMessageText_, 2, 0, 1, 2);
+        grid->addWidget(lblStatus_, 5, 0, 1, 2);
         auto* buttons = new QHBoxLayout;
         auto button = [&](QAction* action, const QString& caption, const QString& hint, const char* name) {
             auto* b = new QPushButton(action->icon(), caption, w);
@@ -354,9 +380,17 @@ QWidget* TdlgChooseGreets::MakePages()
         button(actNext_, text::Next, text::NextHint, "btnNext");
         buttons->addStretch(1);
         button(actBlock_, text::Block, text::BlockHint, "btnBlock");
+        btnKeep_ = new QPushButton(text::Keep, w);
+        btnKeep_->setObjectName(QStringLiteral("btnKeep"));
+        btnKeep_->setToolTip(text::KeepHint);
+        btnKeep_->setAccessibleName(text::Keep);
+        btnKeep_->setAutoDefault(false);
+        connect(btnKeep_, &QPushButton::clicked, this, &TdlgChooseGreets::KeepAsOwn);
+        buttons->addWidget(btnKeep_);
         grid->addLayout(buttons, 3, 0, 1, 2);
         grid->setRowStretch(2, 1);
         setTabOrder(editSubject_, memoMessageText_);
+        setTabOrder(btnKeep_, editSearch_);
     }
     // "Помощь".
     {
@@ -600,6 +634,10 @@ void TdlgChooseGreets::Apply(int result)
         if (wish.empty())
             wish = buffer_.FSectionName;
         row->SetValue("WishID", wish);
+        // An own text the user then edits is replaced, not kept twice, by "В мои поздравления".
+        int32_t number = 0;
+        row->SetValue("OwnWish", ParseWhole(wish, number) && IsOwnWish(number) ? wish : std::string());
+        ShowStatus({});
         row->SetValue("FText", buffer_.GetValue("FText"));
         settingText_ = true;
         memoMessageText_->setPlainText(FromUtf8Wide(row->GetValue("FText")));
@@ -615,11 +653,68 @@ void TdlgChooseGreets::Apply(int result)
         ShowPage(tsConnectFailed);
         break;
     case TGreetingThread::NoMoreGreetings:
-        ShowPage(tsNoMoreGreetings);
+        if (context_.greeter && context_.greeter->HasService()) {
+            ShowPage(tsNoMoreGreetings);
+            break;
+        }
+        // The library has nothing more for this person: the last text stays, and the
+        // cursor waits in the text box for one's own.
+        ShowPage(tsGreeting);
+        ShowStatus(text::NothingSuits);
+        memoMessageText_->setFocus();
+        RefreshPrev();
         break;
     default:
         break;
     }
+}
+
+void TdlgChooseGreets::ShowStatus(const QString& message)
+{
+    lblStatus_->setText(message);
+    lblStatus_->setVisible(!message.isEmpty());
+}
+
+void TdlgChooseGreets::Search(const QString& words)
+{
+    if (ShowIfSent() || !context_.greeter)
+        return;
+    buffer_.Clear();
+    buffer_.FSectionName.clear();
+    const int result = context_.greeter->SearchGreetings(FocusedCRC(), ToUtf8Wide(words.toStdU16String()), &buffer_);
+    if (words.trimmed().isEmpty()) {
+        ShowStatus({});
+        return;
+    }
+    if (result == TGreetingThread::Found) {
+        Apply(result);
+        return;
+    }
+    ShowStatus(text::NothingFound);
+}
+
+void TdlgChooseGreets::KeepAsOwn()
+{
+    TOptionsList* row = FocusedRow();
+    if (!row || ShowIfSent() || !context_.greeter)
+        return;
+    const std::string words = ToUtf8Wide(memoMessageText_->toPlainText().trimmed().toStdU16String());
+    if (words.empty()) {
+        memoMessageText_->setFocus();
+        return;
+    }
+    int32_t own = 0;
+    ParseWhole(row->GetValue("OwnWish"), own);
+    try {
+        context_.greeter->KeepAsOwn(FocusedCRC(), words, own);
+    } catch (const std::exception& e) {
+        ShowStatus(text::KeepFailed.arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    buffer_.Clear();
+    buffer_.FSectionName.clear();
+    Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
+    ShowStatus(text::Kept);
 }
 
 void TdlgChooseGreets::RefreshPrev()

@@ -118,6 +118,9 @@ private:
     bool ShowIfSent();
     void RefreshPrev();
     void TextEdited();
+    void Search(const QString& words);
+    void KeepAsOwn();
+    void ShowStatus(const QString& message);
     void RequestStarted();
     void RequestFinished();
     void GreetingsChanged();
@@ -140,6 +143,9 @@ private:
     QStackedWidget* pages_ = nullptr;
     QLineEdit* editSubject_ = nullptr;
     QPlainTextEdit* memoMessageText_ = nullptr;
+    QLineEdit* editSearch_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QPushButton* btnKeep_ = nullptr;
     THTMLView* helpView_ = nullptr;
     TTarvellImage* connectImage_ = nullptr;
     TTarvellImage* bimDBAccess_ = nullptr;

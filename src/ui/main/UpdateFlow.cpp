@@ -6,6 +6,7 @@
 #include "core/TimeZone.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
+#include "net/UpdateIndex.h"
 #include "ui/MainWindow.h"
 
 #include <QString>
@@ -17,7 +18,8 @@ namespace orlinda {
 void RunUpdateCheck(TMainWindowHooks& hooks)
 {
     TOptionsList& settings = Settings();
-    if (!settings.GetBool(SettingsKey::CheckForUpdates))
+    // Without an update server (none is built in) there is nothing to ask.
+    if (!settings.GetBool(SettingsKey::CheckForUpdates) || UpdateBaseAddress(&settings).empty())
         return;
     int64_t last = 0;
     try {

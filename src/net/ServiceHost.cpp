@@ -1,4 +1,4 @@
-#include "greetings/ServiceHost.h"
+#include "net/ServiceHost.h"
 
 #include "core/OptionsList.h"
 
@@ -28,7 +28,7 @@ std::string ServiceBaseUrl(const TOptionsList* settings)
     if (url.empty() && settings)
         url = Trimmed(settings->GetValue(kServiceUrlSetting));
     if (url.empty())
-        url = kServiceUrl;
+        return url;
     if (url.back() != '/')
         url += '/';
     return url;
@@ -36,7 +36,9 @@ std::string ServiceBaseUrl(const TOptionsList* settings)
 
 std::string ServiceScriptUrl(const std::string& baseUrl, const std::string& script)
 {
-    std::string base = baseUrl.empty() ? std::string(kServiceUrl) : baseUrl;
+    if (baseUrl.empty())
+        return {};
+    std::string base = baseUrl;
     if (base.back() != '/')
         base += '/';
     return base + script;
