@@ -189,7 +189,12 @@ TEST(UpdateIndex, CheckIndexRefusesFoldersAndNamesOutsideTheRoots)
 TEST(UpdateIndex, BaseAddress)
 {
     ::unsetenv(UpdateAddressVariable);
-    EXPECT_EQ(UpdateBaseAddress(nullptr), DefaultUpdateAddress);
+    ::unsetenv("ORLINDA_SERVICE_URL");
+    // No address is built in: no update server, no checks.
+    EXPECT_EQ(UpdateBaseAddress(nullptr), "");
+    TOptionsList service;
+    service.SetValue("ServiceURL", "http://office.example/orlinda");
+    EXPECT_EQ(UpdateBaseAddress(&service), "http://office.example/orlinda/update/");
     TOptionsList settings;
     settings.SetValue(UpdateAddressSetting, "https://mirror.example/update");
     EXPECT_EQ(UpdateBaseAddress(&settings), "https://mirror.example/update/");

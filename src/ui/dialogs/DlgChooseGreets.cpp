@@ -681,7 +681,7 @@ void TdlgChooseGreets::Search(const QString& words)
         return;
     buffer_.Clear();
     buffer_.FSectionName.clear();
-    const int result = context_.greeter->SearchGreetings(FocusedCRC(), ToUtf8Wide(words.toStdU16String()), &buffer_);
+    const int result = context_.greeter->SearchGreetings(FocusedCRC(), ToUtf8Wide(words), &buffer_);
     if (words.trimmed().isEmpty()) {
         ShowStatus({});
         return;
@@ -698,7 +698,7 @@ void TdlgChooseGreets::KeepAsOwn()
     TOptionsList* row = FocusedRow();
     if (!row || ShowIfSent() || !context_.greeter)
         return;
-    const std::string words = ToUtf8Wide(memoMessageText_->toPlainText().trimmed().toStdU16String());
+    const std::string words = ToUtf8Wide(memoMessageText_->toPlainText().trimmed());
     if (words.empty()) {
         memoMessageText_->setFocus();
         return;

@@ -3,6 +3,8 @@
 #include "core/OptionsList.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
+#include "net/ServiceHost.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
@@ -18,6 +20,17 @@ void RunFeedbackFlow(TfrmMain& window)
             return;
         }
         TOptionsList& settings = Settings();
+        // No address is built in: without a service of the user's the message would go
+        // nowhere, so the user is told before writing it.
+        if (ServiceBaseUrl(&settings).empty()) {
+            window.ShowFromTray();
+            TModalScope scope(window.ModalHints());
+            InfoBox(QStringLiteral("Адрес для сообщений разработчикам не задан, поэтому отправить сообщение "
+                                   "нельзя. Если у вас есть сервис Орлинды, укажите его адрес в настройках "
+                                   "программы, на странице «Проверка обновлений»."),
+                    QStringLiteral("OK"));
+            return;
+        }
         TFeedbackRequest request;
         if (settings.GetBool(SettingsKey::SaveSenderInfo)) {
             request.senderName = FromCp1251(settings.GetValue(SettingsKey::SenderName));

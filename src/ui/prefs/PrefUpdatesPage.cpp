@@ -1,11 +1,16 @@
 #include "ui/prefs/PrefUpdatesPage.h"
 
 #include "model/Settings.h"
+#include "model/Paths.h"
 #include "model/SettingsKeys.h"
+#include "net/ServiceHost.h"
+#include "net/UpdateIndex.h"
 #include "ui/MainWindowHooks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -28,6 +33,18 @@ const QString OptionalHint = QStringLiteral(
     "Дополнительные компоненты (например, новые визуальные темы оформления) не нужны для работы программы; "
     "отметьте эту опцию, если хотите получать и их вместе с обновлениями.");
 const char NotifyValue[] = "Notify";
+const QString Service = QStringLiteral("Сервис Орлинды");
+const QString ServiceText = QStringLiteral(
+    "Если в вашей организации работает сервис Орлинды (orlinda-service), укажите его адрес: программа будет брать "
+    "с него дополнительные поздравления, отправлять через него сообщения разработчикам и проверять на нём "
+    "обновления. Без адреса программа никуда не обращается и берёт поздравления из своей библиотеки. Изменения "
+    "вступают в силу после перезапуска программы.");
+const QString ServiceUrl = QStringLiteral("Адрес сервиса Орлинды:");
+const QString UpdateUrl = QStringLiteral("Адрес сервера обновлений:");
+const QString NoServer = QStringLiteral(
+    "Адрес сервера обновлений не задан, поэтому программа не проверяет обновления.");
+const QString Packaged = QStringLiteral(
+    "Программа установлена из пакета: обновления приходят через менеджер пакетов вашей системы.");
 } // namespace text
 
 } // namespace
@@ -55,6 +72,17 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
     optional_ = AddCheck(text::Optional, "chkUpdateOptional");
     optional_->setAccessibleDescription(text::OptionalHint);
     AddText(text::OptionalHint);
+    Column()->addSpacing(8);
+    AddHeading(text::Service);
+    AddText(text::ServiceText);
+    auto* grid = new QGridLayout;
+    serviceUrl_ = AddField(grid, 0, text::ServiceUrl, "edServiceURL", 512);
+    updateUrl_ = AddField(grid, 1, text::UpdateUrl, "edUpdateAddress", 512);
+    serviceUrl_->setPlaceholderText(QStringLiteral("http://orlinda.example.org/"));
+    grid->setColumnStretch(1, 1);
+    Column()->addLayout(grid);
+    status_ = AddText({});
+    status_->setObjectName(QStringLiteral("lblUpdateStatus"));
     Column()->addStretch(1);
 
     Fill();
@@ -71,6 +99,15 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
         Settings().SetValue(SettingsKey::OnUpdateAction, on ? text::NotifyValue : "");
         SaveSettings();
     });
+    for (QLineEdit* e : {serviceUrl_, updateUrl_})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (Filling())
+                return;
+            Settings().SetValue(kServiceUrlSetting, serviceUrl_->text().trimmed().toStdString());
+            Settings().SetValue(UpdateAddressSetting, updateUrl_->text().trimmed().toStdString());
+            SaveSettings();
+            ShowStatus();
+        });
     connect(optional_, &QCheckBox::toggled, this, [this](bool on) {
         if (Filling())
             return;
@@ -85,6 +122,19 @@ void TPrefUpdatesPage::DoFill()
     check_->setChecked(s.GetBool(SettingsKey::CheckForUpdates));
     (s.GetValue(SettingsKey::OnUpdateAction) == text::NotifyValue ? notify_ : install_)->setChecked(true);
     optional_->setChecked(s.GetBool(SettingsKey::UpdateOptional));
+    serviceUrl_->setText(QString::fromStdString(s.GetValue(kServiceUrlSetting)));
+    updateUrl_->setText(QString::fromStdString(s.GetValue(UpdateAddressSetting)));
+    ShowStatus();
+}
+
+void TPrefUpdatesPage::ShowStatus()
+{
+    // Installed from a package, the system's package manager brings the updates.
+    const bool packaged = AppPaths().ProgramFolder.rfind("/usr/", 0) == 0;
+    const QString note = packaged ? text::Packaged
+                                  : UpdateBaseAddress(&Settings()).empty() ? text::NoServer : QString();
+    status_->setText(note);
+    status_->setVisible(!note.isEmpty());
 }
 
 } // namespace orlinda

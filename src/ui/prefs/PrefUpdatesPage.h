@@ -4,6 +4,8 @@
 #include "ui/prefs/PrefPage.h"
 
 class QCheckBox;
+class QLabel;
+class QLineEdit;
 class QRadioButton;
 
 namespace orlinda {
@@ -21,6 +23,10 @@ private:
     QRadioButton* install_ = nullptr;
     QRadioButton* notify_ = nullptr;
     QCheckBox* optional_ = nullptr;
+    QLineEdit* serviceUrl_ = nullptr;
+    QLineEdit* updateUrl_ = nullptr;
+    QLabel* status_ = nullptr;
+    void ShowStatus();
 };
 
 } // namespace orlinda
