@@ -492,8 +492,11 @@ void TGreetingThread::AppendLocal()
     localAdded_ = true;
     std::vector<TLibraryGreeting> own = own_.Texts();
     std::vector<const TLibraryGreeting*> texts;
+    std::set<int32_t> pooled;
+    for (const PoolEntry& e : pool_)
+        pooled.insert(e.wish);
     for (const TLibraryGreeting& g : own)
-        if (g.HolidayUID == holidayUID_ || g.HolidayUID == 0)
+        if ((g.HolidayUID == holidayUID_ || g.HolidayUID == 0) && !pooled.count(g.WishID))
             texts.push_back(&g);
     if (library_)
         for (const TLibraryGreeting* g : library_->ForHoliday(holidayUID_))
@@ -599,9 +602,11 @@ int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
         const int from = std::max(r.Number + 1, 0);
         // A recipient's first text is, where the pool allows, one nobody else of the
         // occasion is shown: ten colleagues greeted at once get ten different texts.
+        // The user's own texts are meant for many and are not spread out.
         if (r.Number < 0)
             for (int i = from; i < size; ++i)
-                if (!held_.count(pool_[static_cast<size_t>(i)].lines->FSectionName) &&
+                if ((IsOwnWish(pool_[static_cast<size_t>(i)].wish) ||
+                     !held_.count(pool_[static_cast<size_t>(i)].lines->FSectionName)) &&
                     Suitable(pool_[static_cast<size_t>(i)], r)) {
                     Show(r, i, out);
                     return Found;
@@ -770,6 +775,8 @@ int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text,
                 e = MakeEntry(std::move(lines));
             }
     } else {
+        if (!HasService() && !localAdded_)
+            AppendLocal();
         wish = own_.Add(holidayUID_, text);
         const std::string name = std::to_string(wish);
         const bool pooled =

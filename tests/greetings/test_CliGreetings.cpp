@@ -94,10 +94,36 @@ TEST(CliGreetings, ListsTheSuitableGreetingsFromTheServiceOfTheSetting)
     }
     EXPECT_EQ(service.Bodies("greetings.php").at(0), "&Action=GetGreetings&Param2=5&Param3=0&Param4=0&Param5=1&Param6=2&Param8=1");
 
+    // With the service down, the library's texts follow: the user still gets greetings.
     service.SetMode("http500");
     r = RunCli({"--data", data.Path(), "greetings", "--holiday", "5"}, "-u ORLINDA_SERVICE_URL");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("did not answer"), std::string::npos);
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const auto& g : Json::parse(r.out))
+        EXPECT_LT(g["FWishID"].get<int>(), 0);
+}
+
+TEST(CliGreetings, WithoutAServiceTheLibraryAnswersAndCountZeroListsAll)
+{
+    TempDir data;
+    Result r = RunCli({"--data", data.Path(), "greetings", "--holiday", "1", "--sex", "2", "--style", "2", "--age",
+                       "50", "--count", "0"},
+                      "-u ORLINDA_SERVICE_URL");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json list = Json::parse(r.out);
+    EXPECT_GT(list.size(), 40u);
+    std::set<int> seen;
+    for (const auto& g : list) {
+        EXPECT_LT(g["FWishID"].get<int>(), 0);
+        EXPECT_TRUE(seen.insert(g["FWishID"].get<int>()).second);
+        EXPECT_EQ(g["FHolidayUID"], 1);
+        EXPECT_TRUE(g["FSex"] == 0 || g["FSex"] == 2);
+        EXPECT_TRUE(g["FStyle"] == 0 || g["FStyle"] == 2);
+        EXPECT_TRUE(g["FMinAge"] == 0 || (g["FMinAge"] <= 50 && g["FMaxAge"] >= 50));
+    }
+    // The default count is ten.
+    r = RunCli({"--data", data.Path(), "greetings", "--holiday", "1"}, "-u ORLINDA_SERVICE_URL");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out).size(), 10u);
 }
 
 TEST(CliFeedback, SendsAMessage)

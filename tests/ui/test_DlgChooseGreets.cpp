@@ -7,6 +7,7 @@
 #include "core/MainThread.h"
 #include "core/OptionsList.h"
 #include "core/Utf8.h"
+#include "greetings/GreetingLibrary.h"
 #include "greetings/GreetingThread.h"
 #include "greetings/GreetingWorkers.h"
 #include "greetings/support/Peers.h"
@@ -110,6 +111,9 @@ private slots:
         settings_.SetValue("ServiceURL", service_->BaseUrl());
         project_ = std::make_unique<TProject>(TProjectFiles::InFolder(dir_->path().toStdString()),
                                               GreetingWorkers({}, &settings_), &settings_);
+        // The service's pages are tried here: without the library, which would otherwise
+        // follow a failing or exhausted service.
+        GreetingThreadOf(*project_)->SetLibrary(std::make_shared<TGreetingLibrary>());
         project_->Identities().Add(Person("P1", u"Анна", "a@example.com"));
         project_->Identities().Add(Person("P2", u"Борис", "b@example.com"));
         TOptionsList ok;
