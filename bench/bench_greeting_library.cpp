@@ -37,31 +37,32 @@ std::shared_ptr<TGreetingLibrary> BigLibrary()
     return library;
 }
 
-TMultiOptions OneRecipient()
+void OneRecipient(TMultiOptions& list)
 {
-    TMultiOptions list;
     TOptionsList* s = list.FindOrAdd("7");
     s->SetInt("FAge", 40);
     s->SetInt("FSex", 2);
     s->SetInt("FStyle", 1);
     s->SetInt("FTarget", 0);
-    return list;
 }
 
 void BM_FirstTextOfTheOccasion(benchmark::State& state)
 {
     TQueuedMainThread main;
     SetMainThread(&main);
-    auto library = BigLibrary();
-    TMultiOptions recipients = OneRecipient();
+    TGreetingThread client;
+    client.SetServiceUrl("");
+    client.SetLibrary(BigLibrary());
+    TMultiOptions recipients;
+    OneRecipient(recipients);
     TOptionsList out;
     for (auto _ : state) {
-        TGreetingThread client;
-        client.SetServiceUrl("");
-        client.SetLibrary(library);
+        // Another occasion and back: the pool of the 10,000 texts is built afresh.
+        client.SetRecipients(3, &recipients);
         client.SetRecipients(1, &recipients);
         benchmark::DoNotOptimize(client.GetCurrentGreeting(7, &out));
     }
+    client.Stop();
     SetMainThread(nullptr);
 }
 BENCHMARK(BM_FirstTextOfTheOccasion)->Unit(benchmark::kMicrosecond);
@@ -73,7 +74,8 @@ void BM_NextAndPrevious(benchmark::State& state)
     TGreetingThread client;
     client.SetServiceUrl("");
     client.SetLibrary(BigLibrary());
-    TMultiOptions recipients = OneRecipient();
+    TMultiOptions recipients;
+    OneRecipient(recipients);
     client.SetRecipients(1, &recipients);
     TOptionsList out;
     client.GetCurrentGreeting(7, &out);
@@ -97,7 +99,8 @@ void BM_NothingSuits(benchmark::State& state)
     TGreetingThread client;
     client.SetServiceUrl("");
     client.SetLibrary(BigLibrary());
-    TMultiOptions recipients = OneRecipient();
+    TMultiOptions recipients;
+    OneRecipient(recipients);
     client.SetRecipients(1, &recipients);
     TOptionsList out;
     client.GetCurrentGreeting(7, &out);

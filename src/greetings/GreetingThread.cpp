@@ -13,6 +13,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <random>
 #include <tuple>
 
 namespace orlinda {
@@ -57,6 +58,29 @@ std::string Crc(int32_t identityCRC)
 {
     return std::to_string(identityCRC);
 }
+
+std::string Folded(const std::string& text)
+{
+    std::string folded;
+    for (const std::string& w : TextWords(text))
+        folded += " " + w;
+    return folded;
+}
+
+TOptionsList LocalLines(const TLibraryGreeting& g)
+{
+    TOptionsList lines;
+    lines.FSectionName = std::to_string(g.WishID);
+    lines.SetValue("FText", g.Text);
+    lines.SetInt("FSex", g.Sex);
+    lines.SetInt("FStyle", g.Style);
+    lines.SetInt("FTarget", g.Target);
+    lines.SetInt("FMinAge", g.MinAge);
+    lines.SetInt("FMaxAge", g.MaxAge);
+    lines.SetInt("FHolidayUID", g.HolidayUID);
+    return lines;
+}
+
 
 } // namespace
 
@@ -188,7 +212,7 @@ std::vector<std::string> TGreetingThread::PoolNames() const
     std::lock_guard guard(lock_);
     std::vector<std::string> names;
     for (const auto& e : pool_)
-        names.push_back(e.lines->FSectionName);
+        names.push_back(e.name);
     return names;
 }
 
@@ -196,8 +220,8 @@ std::string TGreetingThread::PoolEntryText(const std::string& name) const
 {
     std::lock_guard guard(lock_);
     for (const auto& e : pool_)
-        if (e.lines->FSectionName == name)
-            return e.lines->Text();
+        if (e.name == name)
+            return e.lines ? e.lines->Text() : LocalLines(*e.local).Text();
     return {};
 }
 
@@ -402,7 +426,7 @@ bool TGreetingThread::ApplyResponseText(const std::string& body, bool greetingMo
         TOptionsList* section = response.Find(name);
         PoolEntry* entry = nullptr;
         for (auto& e : pool_)
-            if (e.lines->FSectionName == name) {
+            if (e.name == name) {
                 entry = &e;
                 break;
             }
@@ -431,36 +455,11 @@ bool TGreetingThread::ApplyResponseText(const std::string& body, bool greetingMo
 
 // --- the pool's texts ------------------------------------------------------------------
 
-namespace {
-
-std::string Folded(const std::string& text)
-{
-    std::string folded;
-    for (const std::string& w : TextWords(text))
-        folded += " " + w;
-    return folded;
-}
-
-TOptionsList LocalLines(const TLibraryGreeting& g)
-{
-    TOptionsList lines;
-    lines.FSectionName = std::to_string(g.WishID);
-    lines.SetValue("FText", g.Text);
-    lines.SetInt("FSex", g.Sex);
-    lines.SetInt("FStyle", g.Style);
-    lines.SetInt("FTarget", g.Target);
-    lines.SetInt("FMinAge", g.MinAge);
-    lines.SetInt("FMaxAge", g.MaxAge);
-    lines.SetInt("FHolidayUID", g.HolidayUID);
-    return lines;
-}
-
-} // namespace
-
 TGreetingThread::PoolEntry TGreetingThread::MakeEntry(std::unique_ptr<TOptionsList> lines)
 {
     PoolEntry e;
     int32_t wish = 0;
+    e.name = lines->FSectionName;
     e.wish = ParseInt(lines->FSectionName, wish) ? wish : 0;
     e.sexText = lines->GetValue("FSex");
     e.styleText = lines->GetValue("FStyle");
@@ -471,9 +470,37 @@ TGreetingThread::PoolEntry TGreetingThread::MakeEntry(std::unique_ptr<TOptionsLi
     e.holiday = lines->GetInt("FHolidayUID", 0);
     e.minAge = lines->GetInt("FMinAge", 0);
     e.maxAge = lines->GetInt("FMaxAge", 0);
-    e.folded = Folded(lines->GetValue("FText"));
+    e.text = lines->GetValue("FText");
     e.lines = std::move(lines);
     return e;
+}
+
+TGreetingThread::PoolEntry TGreetingThread::MakeEntry(const TLibraryGreeting& text)
+{
+    PoolEntry e;
+    FillEntry(e, text);
+    return e;
+}
+
+void TGreetingThread::FillEntry(PoolEntry& e, const TLibraryGreeting& text)
+{
+    e.name = std::to_string(text.WishID);
+    e.local = &text;
+    e.wish = text.WishID;
+    e.sex = text.Sex;
+    e.style = text.Style;
+    e.target = text.Target;
+    e.holiday = text.HolidayUID;
+    e.minAge = text.MinAge;
+    e.maxAge = text.MaxAge;
+}
+
+const std::string& TGreetingThread::PoolEntry::Text() const
+{
+    static const std::string none;
+    if (local)
+        return local->Text;
+    return lines ? text : none;
 }
 
 void TGreetingThread::SetLibrary(std::shared_ptr<const TGreetingLibrary> library)
@@ -490,14 +517,15 @@ void TGreetingThread::SetOwnGreetingsFile(const std::string& fileName)
 void TGreetingThread::AppendLocal()
 {
     localAdded_ = true;
-    std::vector<TLibraryGreeting> own = own_.Texts();
     std::vector<const TLibraryGreeting*> texts;
     std::set<int32_t> pooled;
     for (const PoolEntry& e : pool_)
         pooled.insert(e.wish);
-    for (const TLibraryGreeting& g : own)
-        if ((g.HolidayUID == holidayUID_ || g.HolidayUID == 0) && !pooled.count(g.WishID))
-            texts.push_back(&g);
+    for (const TLibraryGreeting& g : own_.Texts())
+        if ((g.HolidayUID == holidayUID_ || g.HolidayUID == 0) && !pooled.count(g.WishID)) {
+            ownPool_.push_back(g);
+            texts.push_back(&ownPool_.back());
+        }
     if (library_)
         for (const TLibraryGreeting* g : library_->ForHoliday(holidayUID_))
             texts.push_back(g);
@@ -506,24 +534,28 @@ void TGreetingThread::AppendLocal()
     // sex), each group in a new order every time; texts sent to anyone in the last twelve
     // months go last, the longest ago first.
     const double yearAgo = std::floor(Now()) - 365;
-    struct Ranked {
-        const TLibraryGreeting* g;
-        double lastSent;
-        int rank;
-        int random;
-    };
-    std::vector<Ranked> ranked;
-    ranked.reserve(texts.size());
+    const std::map<int32_t, double> lastSent = history_.LocalLastSent();
+    std::minstd_rand random(static_cast<uint32_t>(RandomInt(0x7FFFFFFF)));
+    std::shuffle(texts.begin(), texts.end(), random);
+    std::vector<const TLibraryGreeting*> groups[5];
+    std::vector<std::pair<double, const TLibraryGreeting*>> recent;
     for (const TLibraryGreeting* g : texts) {
-        const double last = history_.LocalWishLastSent(g->WishID);
+        const auto sent = lastSent.find(g->WishID);
+        if (sent != lastSent.end() && sent->second > yearAgo) {
+            recent.emplace_back(sent->second, g);
+            continue;
+        }
         const int rank = IsOwnWish(g->WishID) ? 0 : g->Target != 0 ? 1 : (g->MinAge || g->MaxAge) ? 2 : g->Sex ? 3 : 4;
-        ranked.push_back({g, last > yearAgo ? last : 0, rank, RandomInt(1 << 30)});
+        groups[rank].push_back(g);
     }
-    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
-        return std::tie(a.lastSent, a.rank, a.random) < std::tie(b.lastSent, b.rank, b.random);
-    });
-    for (const Ranked& r : ranked)
-        pool_.push_back(MakeEntry(std::make_unique<TOptionsList>(LocalLines(*r.g))));
+    std::stable_sort(recent.begin(), recent.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    pool_.reserve(pool_.size() + texts.size());
+    for (const auto& group : groups)
+        for (const TLibraryGreeting* g : group)
+            FillEntry(pool_.emplace_back(), *g);
+    for (const auto& [day, g] : recent)
+        FillEntry(pool_.emplace_back(), *g);
 }
 
 // --- the chooser's operations ----------------------------------------------------------
@@ -536,20 +568,30 @@ TGreetingThread::Recipient* TGreetingThread::FindRecipient(int32_t identityCRC)
 
 bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
 {
-    const std::string& name = entry.lines->FSectionName;
     // The placeholder of an empty answer is nobody's.
-    if (name.empty() || entry.wish == 0)
+    if (entry.name.empty() || entry.wish == 0)
         return false;
-    if (banned_.count(name))
+    if (!banned_.empty() && banned_.count(entry.name))
         return false;
-    if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
-        (entry.target != 0 && r.FTarget != entry.targetText))
+    if (entry.local) {
+        if ((entry.sex != 0 && entry.sex != r.sex) || (entry.style != 0 && entry.style != r.style) ||
+            (entry.target != 0 && entry.target != r.target))
+            return false;
+    } else if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
+               (entry.target != 0 && r.FTarget != entry.targetText)) {
         return false;
+    }
     if (entry.holiday != 0 && entry.holiday != holidayUID_)
         return false;
-    for (const std::string& word : search_)
-        if (entry.folded.find(word) == std::string::npos)
-            return false;
+    if (!search_.empty()) {
+        if (!entry.foldedMade) {
+            entry.folded = Folded(entry.Text());
+            entry.foldedMade = true;
+        }
+        for (const std::string& word : search_)
+            if (entry.folded.find(word) == std::string::npos)
+                return false;
+    }
     if (entry.wish < 0) {
         // A text of this machine: one for an age only when the age is known, and never
         // twice to the same person.
@@ -580,14 +622,17 @@ void TGreetingThread::SetWish(Recipient& r, const std::string& wish)
 
 void TGreetingThread::Show(Recipient& r, int index, TOptionsList* out)
 {
-    const TOptionsList& entry = *pool_[static_cast<size_t>(index)].lines;
-    CopyLines(entry, *out);
-    out->FSectionName = entry.FSectionName;
+    const PoolEntry& e = pool_[static_cast<size_t>(index)];
+    if (e.lines)
+        CopyLines(*e.lines, *out);
+    else
+        CopyLines(LocalLines(*e.local), *out);
+    out->FSectionName = e.name;
     r.IsManual = false;
     r.IsLoading = false;
-    SetWish(r, entry.FSectionName);
+    SetWish(r, e.name);
     r.Number = index;
-    r.FText = entry.GetValue("FText");
+    r.FText = e.Text();
 }
 
 int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
@@ -606,7 +651,7 @@ int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
         if (r.Number < 0)
             for (int i = from; i < size; ++i)
                 if ((IsOwnWish(pool_[static_cast<size_t>(i)].wish) ||
-                     !held_.count(pool_[static_cast<size_t>(i)].lines->FSectionName)) &&
+                     !held_.count(pool_[static_cast<size_t>(i)].name)) &&
                     Suitable(pool_[static_cast<size_t>(i)], r)) {
                     Show(r, i, out);
                     return Found;
@@ -768,32 +813,33 @@ int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text,
     int32_t wish = 0;
     if (IsOwnWish(editedOwn) && own_.Update(editedOwn, text)) {
         wish = editedOwn;
+        for (TLibraryGreeting& g : ownPool_)
+            if (g.WishID == wish)
+                g.Text = text;
         for (PoolEntry& e : pool_)
-            if (e.wish == wish) {
-                auto lines = std::make_unique<TOptionsList>(*e.lines);
-                lines->SetValue("FText", text);
-                e = MakeEntry(std::move(lines));
-            }
+            if (e.wish == wish)
+                e.foldedMade = false;
     } else {
         if (!HasService() && !localAdded_)
             AppendLocal();
         wish = own_.Add(holidayUID_, text);
         const std::string name = std::to_string(wish);
         const bool pooled =
-            std::any_of(pool_.begin(), pool_.end(), [&](const PoolEntry& e) { return e.lines->FSectionName == name; });
+            std::any_of(pool_.begin(), pool_.end(), [&](const PoolEntry& e) { return e.name == name; });
         if (!pooled) {
             TLibraryGreeting g;
             g.WishID = wish;
             g.HolidayUID = holidayUID_;
             g.Text = text;
-            pool_.push_back(MakeEntry(std::make_unique<TOptionsList>(LocalLines(g))));
+            ownPool_.push_back(std::move(g));
+            pool_.push_back(MakeEntry(ownPool_.back()));
         }
     }
     // The recipient now stands on the kept text.
     if (Recipient* r = FindRecipient(identityCRC)) {
         const std::string name = std::to_string(wish);
         for (int i = 0; i < static_cast<int>(pool_.size()); ++i)
-            if (pool_[static_cast<size_t>(i)].lines->FSectionName == name) {
+            if (pool_[static_cast<size_t>(i)].name == name) {
                 TOptionsList out;
                 Show(*r, i, &out);
                 break;
@@ -827,6 +873,7 @@ int TGreetingThread::SearchGreetings(int32_t identityCRC, const std::string& sea
 void TGreetingThread::ResetPool()
 {
     pool_.clear();
+    ownPool_.clear();
     held_.clear();
     search_.clear();
     localAdded_ = false;
@@ -870,6 +917,9 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
             r.FSex = s->GetValue("FSex");
             r.FStyle = s->GetValue("FStyle");
             r.FTarget = s->GetValue("FTarget");
+            r.sex = IntOr(r.FSex, 0);
+            r.style = IntOr(r.FStyle, 0);
+            r.target = IntOr(r.FTarget, 0);
         }
 
         bool changed = holidayUID != holidayUID_;

@@ -19,6 +19,7 @@
 #include "net/HttpClient.h"
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -136,7 +137,7 @@ protected:
 private:
     struct Recipient {
         int32_t crc = 0;
-        int32_t age = 0;
+        int32_t age = 0, sex = 0, style = 0, target = 0;
         std::string FAge, FSex, FStyle, FTarget;
         bool IsManual = false;
         bool IsLoading = false;
@@ -158,16 +159,24 @@ private:
     void FinishFetch(uint32_t requestStart);
     void Raise(const std::function<void()> TGreetingThread::*handler);
 
-    // One text of the pool: the lines as the service sent them (or made for a local text)
-    // and what the filters read, taken out once.
+    // One text of the pool. A service text keeps the lines the service sent; a local text
+    // points at its library or own text (lines are made only when it is shown). What the
+    // filters read is taken out once.
     struct PoolEntry {
-        std::unique_ptr<TOptionsList> lines;
-        int32_t wish = 0;        // 0: the placeholder
+        std::string name;                     // the WishID as text; "" for the placeholder
+        std::unique_ptr<TOptionsList> lines;  // service texts
+        const TLibraryGreeting* local = nullptr;
+        int32_t wish = 0;
         int32_t sex = 0, style = 0, target = 0, holiday = 0, minAge = 0, maxAge = 0;
         std::string sexText, styleText, targetText;
-        std::string folded;      // the text in lower case, for the search
+        std::string text;                     // a service text's words
+        mutable std::string folded;           // the text in lower case, made for a search
+        mutable bool foldedMade = false;
+        const std::string& Text() const;
     };
     static PoolEntry MakeEntry(std::unique_ptr<TOptionsList> lines);
+    static PoolEntry MakeEntry(const TLibraryGreeting& text);
+    static void FillEntry(PoolEntry& entry, const TLibraryGreeting& text);
 
     // Under lock_:
     Recipient* FindRecipient(int32_t identityCRC);
@@ -196,6 +205,7 @@ private:
     uint64_t generation_ = 0;  // counts pool resets
     std::map<std::string, Recipient> recipients_;
     std::vector<PoolEntry> pool_;
+    std::deque<TLibraryGreeting> ownPool_;            // the own texts the pool points at
     std::set<std::string> banned_;
     bool localAdded_ = false;
     std::shared_ptr<const TGreetingLibrary> library_;

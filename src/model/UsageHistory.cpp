@@ -230,6 +230,12 @@ bool TUsageHistory::LocalWishSentTo(int32_t identity, int32_t wish) const
     return localSent_.count({identity, wish}) > 0;
 }
 
+std::map<int32_t, double> TUsageHistory::LocalLastSent() const
+{
+    std::lock_guard guard(lock_);
+    return localLastSent_;
+}
+
 double TUsageHistory::LocalWishLastSent(int32_t wish) const
 {
     std::lock_guard guard(lock_);

@@ -69,6 +69,8 @@ public:
     bool LocalWishSentTo(int32_t identity, int32_t wish) const;
     // The day a text of this machine was last sent to anyone; 0 when never.
     double LocalWishLastSent(int32_t wish) const;
+    // Every text of this machine sent, with the day it was last sent.
+    std::map<int32_t, double> LocalLastSent() const;
     bool HasPending() const;
     // Pending lines exist and 30 s have passed since they became due or since the last attempt.
     bool HasDuePending() const;

@@ -68,9 +68,9 @@ void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
     });
 }
 
-// The chooser on the first binding with people (its greetings come from the greeting
-// service: the stand-in when ORLINDA_SERVICE_URL points at it), the feedback dialog with a
-// message, and the update dialog on a small index with change notes.
+// The chooser on the first binding with people (its greetings come from the library, or
+// from a service when ORLINDA_SERVICE_URL names one), the feedback dialog with a message,
+// and the update dialog on a small index with change notes.
 void AddDialogShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps,
                     const std::function<QString(const char*)>& file)
 {

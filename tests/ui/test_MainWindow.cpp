@@ -576,6 +576,19 @@ private slots:
     {
         int checks = 0;
         hooks_.checkForUpdates = [&] { ++checks; };
+        // No update server is built in: without one configured nothing is asked.
+        Settings().SetValue("Update Address", "");
+        Settings().SetValue("ServiceURL", "");
+        ::unsetenv("ORLINDA_UPDATE_URL");
+        ::unsetenv("ORLINDA_SERVICE_URL");
+        {
+            auto idle = MakeWindow();
+            clock_.SetTick(1000 + 600000);
+            idle->DialogTimerTick();
+            QCOMPARE(checks, 0);
+            clock_.SetTick(1000);
+        }
+        Settings().SetValue("Update Address", "http://127.0.0.1:9/update/");
         auto w = MakeWindow();
         w->DialogTimerTick();
         QCOMPARE(checks, 0);

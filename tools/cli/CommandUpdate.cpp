@@ -70,8 +70,9 @@ int Run(Context& context)
     if (setup.AppDir.empty())
         throw UsageError("option --app-dir needs a folder");
     std::string base = parsed.Has("--base") ? parsed.Get("--base") : UpdateBaseAddress(&settings);
-    if (base.empty())
-        throw UsageError("option --base needs an address");
+    // Installing what was staged asks no server; a check needs one, and none is built in.
+    if (base.empty() && !parsed.Has("--install"))
+        throw UsageError("no update server is configured: give --base URL (or the setting \"Update Address\")");
 
     TAutoUpdater updater(UpdateFoldersFor(setup, base));
     if (settings.GetBool(SettingsKey::UseProxy)) {
