@@ -358,8 +358,17 @@ QWidget* TdlgChooseGreets::MakePages()
         lblStatus_->hide();
         grid->addWidget(subjectLabel, 0, 0);
         grid->addWidget(editSubject_, 0, 1);
+        btnKeep_ = new QPushButton(text::Keep, w);
+        btnKeep_->setObjectName(QStringLiteral("btnKeep"));
+        btnKeep_->setToolTip(text::KeepHint);
+        btnKeep_->setAccessibleName(text::Keep);
+        btnKeep_->setAutoDefault(false);
+        connect(btnKeep_, &QPushButton::clicked, this, &TdlgChooseGreets::KeepAsOwn);
+        auto* searchRow = new QHBoxLayout;
+        searchRow->addWidget(editSearch_, 1);
+        searchRow->addWidget(btnKeep_);
         grid->addWidget(searchLabel, 4, 0);
-        grid->addWidget(editSearch_, 4, 1);
+        grid->addLayout(searchRow, 4, 1);
         grid->addWidget(messageLabel, 1, 0, 1, 2);
         grid->addWidget(memoMessageText_, 2, 0, 1, 2);
         grid->addWidget(lblStatus_, 5, 0, 1, 2);
@@ -380,17 +389,10 @@ QWidget* TdlgChooseGreets::MakePages()
         button(actNext_, text::Next, text::NextHint, "btnNext");
         buttons->addStretch(1);
         button(actBlock_, text::Block, text::BlockHint, "btnBlock");
-        btnKeep_ = new QPushButton(text::Keep, w);
-        btnKeep_->setObjectName(QStringLiteral("btnKeep"));
-        btnKeep_->setToolTip(text::KeepHint);
-        btnKeep_->setAccessibleName(text::Keep);
-        btnKeep_->setAutoDefault(false);
-        connect(btnKeep_, &QPushButton::clicked, this, &TdlgChooseGreets::KeepAsOwn);
-        buttons->addWidget(btnKeep_);
         grid->addLayout(buttons, 3, 0, 1, 2);
         grid->setRowStretch(2, 1);
         setTabOrder(editSubject_, memoMessageText_);
-        setTabOrder(btnKeep_, editSearch_);
+        setTabOrder(editSearch_, btnKeep_);
     }
     // "Помощь".
     {
