@@ -25,6 +25,8 @@
 #include "ui/QtMainThread.h"
 #include "ui/Screenshots.h"
 #include "ui/SingleInstance.h"
+#include "platform/DataFolderLock.h"
+#include "model/Paths.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -215,6 +217,12 @@ int main(int argc, char** argv)
             RemoveDemoDataRoot(demoRoot);
         return code;
     }
+
+    // The data folder is this program's while it runs: orlinda-cli refuses to write into
+    // it meanwhile, and one still writing is waited for before anything is read.
+    TDataFolderLock dataFolder(AppPaths().UserFolder);
+    if (!dataFolder.HoldForProgram(30000))
+        orlinda::Log("Data folder " + AppPaths().UserFolder + ": another program holds it; starting all the same");
 
     if (demo) {
         WriteDemoData(Now());

@@ -2,6 +2,8 @@
 // settings and proxies. Bindings, the scan and the dispatch have files of their own.
 #include "model/Project.h"
 
+#include "model/ListMerge.h"
+
 #include "core/Clock.h"
 #include "core/AtomicFile.h"
 #include "core/FileStream.h"
@@ -31,6 +33,17 @@ std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory, std:
 {
     std::unique_ptr<T> worker = factory ? factory() : nullptr;
     return worker ? std::move(worker) : standIn();
+}
+
+// The file as it stands: inode, size and modification time, so that a file written over
+// (atomically: a new inode) or changed in place is told apart; empty when there is none.
+std::string FileStamp(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 bool FileSizeIs(const std::string& fileName, int64_t size)
@@ -171,8 +184,17 @@ void TProject::SettingsChanged()
 
 bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, bool& loadingFlag)
 {
-    if (fileName.empty() || !IsExistingFile(fileName))
+    if (fileName.empty())
         return false;
+    if (!IsExistingFile(fileName)) {
+        // Not there: anything found there at the next save was written by someone else.
+        if (list.Count() == 0) {
+            FFileStamp[fileName] = std::string();
+            FFileContent[fileName].clear();
+        }
+        return false;
+    }
+    const std::string stamp = FileStamp(fileName);
     std::string bytes;
     try {
         bytes = ReadWholeFile(fileName);
@@ -197,16 +219,56 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
         FDamaged.NoteDamaged(fileName, std::move(bytes));
     }
     loadingFlag = false;
-    if (ok && before == 0)
+    if (ok && before == 0) {
         FFileContent[fileName] = std::move(bytes);
+        FFileStamp[fileName] = stamp;
+    } else {
+        FFileStamp.erase(fileName);
+    }
     return ok;
 }
 
-bool TProject::SaveList(const TNamedObjectList& list, const std::string& fileName, bool loadingFlag)
+void TProject::MergeChangesOnDisk(TNamedObjectList& list, const std::string& fileName)
+{
+    auto stamp = FFileStamp.find(fileName);
+    if (stamp == FFileStamp.end() || FFileStamp[fileName] == FileStamp(fileName) || !IsExistingFile(fileName))
+        return;
+    std::string theirs;
+    try {
+        theirs = ReadWholeFile(fileName);
+    } catch (const std::exception& e) {
+        Log(std::string("Project: cannot read ") + fileName + " again before saving: " + e.what());
+        return;
+    }
+    if (theirs == FFileContent[fileName]) {
+        FFileStamp[fileName] = FileStamp(fileName);  // touched, not changed
+        return;
+    }
+    FMerging.insert(fileName);
+    try {
+        const TListMergeResult r = MergeExternalChanges(list, FFileContent[fileName], theirs);
+        Log("Project: " + fileName + " was changed by another program; taken in before saving: " +
+            std::to_string(r.added) + " added, " + std::to_string(r.removed) + " removed, " +
+            std::to_string(r.replaced) + " changed");
+    } catch (const std::exception& e) {
+        // Not a list this program can read: the save goes on, and the bytes found are kept
+        // beside the file first.
+        Log("Project: " + fileName + " was changed by another program and cannot be read (" + e.what() +
+            "); its bytes are kept beside it");
+        FDamaged.NoteDamaged(fileName, std::move(theirs));
+    }
+    FMerging.erase(fileName);
+}
+
+bool TProject::SaveList(TNamedObjectList& list, const std::string& fileName, bool loadingFlag)
 {
     // A list being loaded is not saved: it would overwrite the file being read.
     if (loadingFlag || FReadOnly || fileName.empty())
         return false;
+    // A save asked for while the file's outside changes are being taken in comes after.
+    if (FMerging.count(fileName))
+        return true;
+    MergeChangesOnDisk(list, fileName);
     try {
         TBytesWriteStream buffer;
         buffer.Reserve(list.GetStreamSize());
@@ -221,6 +283,7 @@ bool TProject::SaveList(const TNamedObjectList& list, const std::string& fileNam
             return false;
         WriteFileAtomic(fileName, buffer.Bytes());
         FFileContent[fileName] = buffer.TakeBytes();
+        FFileStamp[fileName] = FileStamp(fileName);
         return true;
     } catch (const std::exception& e) {
         Log(std::string("Project: cannot write ") + fileName + ": " + e.what());

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <string>
@@ -202,7 +203,10 @@ private:
 
     // Reads a file into a list; false when missing or damaged.
     bool LoadList(TNamedObjectList& list, const std::string& fileName, bool& loadingFlag);
-    bool SaveList(const TNamedObjectList& list, const std::string& fileName, bool loadingFlag);
+    bool SaveList(TNamedObjectList& list, const std::string& fileName, bool loadingFlag);
+    // Before a save: takes in what another program wrote into the file since it was last
+    // read or written here (ListMerge), so that it is not overwritten.
+    void MergeChangesOnDisk(TNamedObjectList& list, const std::string& fileName);
     // Bindings saves asked for while held (during a rebuild) are made once at the release.
     void HoldBindingsSaves();
     void ReleaseBindingsSaves();
@@ -244,6 +248,11 @@ private:
     TDamagedFiles FDamaged;
     // What each data file held when it was last read whole or written.
     std::map<std::string, std::string> FFileContent;
+    // Which file each data file was (inode, size, time) when last read or written here;
+    // a file not there then has an empty text. A file with no stamp is not merged.
+    std::map<std::string, std::string> FFileStamp;
+    // Files being merged now: their saves wait for the merge's end.
+    std::set<std::string> FMerging;
     int FBindingsSaveHold = 0;
     bool FBindingsSavePending = false;
     // Set while AddIdentities adds its people.

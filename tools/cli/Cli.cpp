@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "core/Error.h"
+#include "platform/DataFolderLock.h"
 #include "platform/Folders.h"
 #include "platform/PrivateFiles.h"
 
@@ -143,6 +145,17 @@ std::string DefaultHolidaysFile()
     if (std::filesystem::exists(delivered, ec))
         return delivered;
     return paths.HolidaysFile;
+}
+
+std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder)
+{
+    auto lock = std::make_unique<TDataFolderLock>(folder);
+    std::string why;
+    if (!lock->AcquireForTool(60000, why, [] {
+            std::cerr << "orlinda-cli: waiting for another orlinda-cli writing into the data folder...\n";
+        }))
+        throw Error(why);
+    return lock;
 }
 
 } // namespace orlinda::cli

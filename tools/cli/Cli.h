@@ -7,8 +7,13 @@
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace orlinda {
+class TDataFolderLock;
+}
 
 namespace orlinda::cli {
 
@@ -87,5 +92,11 @@ void FinishOutput();
 // The calendar the program itself reads: the shared folder's holidays.dat, or, before the
 // program has first started and copied it there, the delivered one.
 std::string DefaultHolidaysFile();
+
+// Takes a data folder for writing: raises Error while Orlinda runs on it, waits (up to a
+// minute, saying so on standard error) while another orlinda-cli writes there. The
+// folder is the user's data folder (AppPaths().UserFolder) or the folder of the file
+// written. Keep the lock until the writing is done.
+std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder);
 
 } // namespace orlinda::cli

@@ -1,5 +1,8 @@
 // orlinda-cli import-vcard FILE... [--dry-run]: brings people in from vCard files.
 #include "Cli.h"
+
+#include "model/Paths.h"
+#include "platform/DataFolderLock.h"
 #include "ProjectLoad.h"
 
 #include "core/Unicode.h"
@@ -103,6 +106,10 @@ int Run(Context& context)
     for (const auto& file : parsed.positional)
         sources.push_back(ReadVCardSource(file));
 
+    // One writer at a time: the people are read under the lock they are written under.
+    std::unique_ptr<TDataFolderLock> lock;
+    if (!dryRun)
+        lock = LockForWriting(AppPaths().UserFolder);
     // Read-only until the import itself: a failed or dry run writes nothing at all.
     auto loaded = LoadProject(false);
     TProject& p = *loaded->project;

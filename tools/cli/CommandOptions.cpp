@@ -2,6 +2,10 @@
 // such as config.dat.
 #include "Cli.h"
 
+#include "platform/DataFolderLock.h"
+#include "platform/Folders.h"
+#include "platform/PrivateFiles.h"
+
 #include "core/Error.h"
 #include "core/OptionsList.h"
 
@@ -68,6 +72,10 @@ int Run(Context& context)
         const std::string& file = parsed.positional[1];
         const std::string& name = parsed.positional[2];
         CheckName(name);
+        // Read and written under the folder's lock: a running Orlinda would write its own
+        // settings over the change when it ends.
+        const std::string folder = FolderOfPath(FollowLinks(file));
+        auto lock = LockForWriting(folder.empty() ? "." : folder);
         TOptionsList options;
         if (FileExists(file))
             options.LoadFromFile(file);

@@ -1,5 +1,8 @@
 // orlinda-cli upcoming [--save]: the holiday bindings after the program's start-up load.
 #include "Cli.h"
+
+#include "model/Paths.h"
+#include "platform/DataFolderLock.h"
 #include "ProjectLoad.h"
 #include "RecordJson.h"
 
@@ -30,6 +33,9 @@ int Run(Context& context)
     ExpectPositional(parsed, 0, "no positional arguments");
     const bool save = parsed.Has("--save");
 
+    std::unique_ptr<TDataFolderLock> lock;
+    if (save)
+        lock = LockForWriting(AppPaths().UserFolder);
     auto loaded = LoadProject(save);
     TProject& p = *loaded->project;
     bool saved = true;

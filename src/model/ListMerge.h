@@ -1,0 +1,31 @@
+#pragma once
+// Brings into a list what another program changed in its file since this program last
+// read or wrote it, keeping what was changed here: a three-way merge by record key
+// (FName). base is the file as this program last had it, theirs the file now.
+//
+//   changed there only   -> taken from the file
+//   changed here          -> kept as it is here (also when changed there too)
+//   added there           -> added
+//   removed there         -> removed, unless changed here
+//   removed here          -> stays removed, unless changed there (their words are kept)
+//
+// Records compare by their stored fields other than FID (the program numbers records
+// afresh when it loads some of them). Items are added, removed and changed through the
+// list, so its subscribers (the windows) follow. Raises Error when theirs is not a whole
+// list of records; a damaged base counts as empty.
+#include <string>
+
+namespace orlinda {
+
+class TNamedObjectList;
+
+struct TListMergeResult {
+    int added = 0;
+    int removed = 0;
+    int replaced = 0;
+    bool Any() const { return added || removed || replaced; }
+};
+
+TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string& base, const std::string& theirs);
+
+} // namespace orlinda
