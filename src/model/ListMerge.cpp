@@ -3,6 +3,7 @@
 #include "core/MemoryStream.h"
 #include "core/NamedObject.h"
 #include "core/NamedObjectList.h"
+#include "core/OptionsList.h"
 #include "core/TypedStream.h"
 
 #include <map>
@@ -100,6 +101,32 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string&
             ++result.added;
     }
     return result;
+}
+
+int MergeExternalSettings(TOptionsList& mine, const std::string& base, const std::string& theirs)
+{
+    TOptionsList before, now;
+    before.SetText(base);
+    now.SetText(theirs);
+    auto same = [](const TOptionsList& a, const TOptionsList& b, const std::string& name) {
+        return (a.IndexOfName(name) >= 0) == (b.IndexOfName(name) >= 0) && a.GetValue(name) == b.GetValue(name);
+    };
+    int taken = 0;
+    for (int i = 0; i < now.Count(); ++i) {
+        const std::string name = now.Name(i);
+        if (name.empty() || !same(mine, before, name) || same(mine, now, name))
+            continue;
+        mine.SetValue(name, now.Value(i));
+        ++taken;
+    }
+    for (int i = mine.Count() - 1; i >= 0; --i) {
+        const std::string name = mine.Name(i);
+        if (!name.empty() && now.IndexOfName(name) < 0 && before.IndexOfName(name) >= 0 && same(mine, before, name)) {
+            mine.Delete(i);
+            ++taken;
+        }
+    }
+    return taken;
 }
 
 } // namespace orlinda

@@ -18,6 +18,7 @@
 namespace orlinda {
 
 class TNamedObjectList;
+class TOptionsList;
 
 struct TListMergeResult {
     int added = 0;
@@ -27,5 +28,10 @@ struct TListMergeResult {
 };
 
 TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string& base, const std::string& theirs);
+
+// The same for a settings file, by setting name: a setting changed here keeps its value
+// here; any other takes the file's (added, changed or removed there). Returns how many
+// settings were taken from the file.
+int MergeExternalSettings(TOptionsList& mine, const std::string& base, const std::string& theirs);
 
 } // namespace orlinda

@@ -1,12 +1,15 @@
 #include "model/Settings.h"
 
+#include "core/FileStream.h"
 #include "core/Log.h"
+#include "model/ListMerge.h"
 #include "model/DamagedFiles.h"
 #include "model/Paths.h"
 #include "model/SettingsKeys.h"
 #include "platform/Folders.h"
 
 #include <cerrno>
+#include <optional>
 #include <cstring>
 #include <strings.h>
 #include <exception>
@@ -16,6 +19,9 @@ namespace orlinda {
 namespace {
 
 bool firstRun = false;
+
+// config.dat as it was last read or written here; unset while that is not known.
+std::optional<std::string> onDisk;
 
 // config.dat existed but could not be read: the program runs on defaults and leaves the
 // file alone until the user changes a setting; then the file is kept aside first.
@@ -81,6 +87,7 @@ void FillSettingsDefaults(TOptionsList& list)
 bool LoadSettings()
 {
     TOptionsList& settings = Settings();
+    onDisk.reset();
     const std::string& file = AppPaths().ConfigFile;
     ForgetUnreadable();
     bool loaded = false;
@@ -89,6 +96,7 @@ bool LoadSettings()
         try {
             settings.LoadFromFile(file);
             loaded = true;
+            onDisk = settings.Text();
         } catch (const std::exception& e) {
             // Defaults fill what is missing; the file stays as it is.
             unreadable = new TUnreadable;
@@ -100,6 +108,7 @@ bool LoadSettings()
         }
     } else {
         firstRun = true;
+        onDisk = std::string();
     }
     FillSettingsDefaults(settings);
     if (unreadable)
@@ -119,7 +128,18 @@ bool SaveSettings()
         ForgetUnreadable();
     }
     try {
+        // Another program (a sync tool, a restored backup) may have written the file since
+        // it was read here: its settings are taken in, the ones changed here kept.
+        if (onDisk && IsExistingFile(file)) {
+            const std::string theirs = ReadWholeFile(file);
+            if (theirs != *onDisk) {
+                const int taken = MergeExternalSettings(Settings(), *onDisk, theirs);
+                Log("Configuration: " + file + " was changed by another program; " + std::to_string(taken) +
+                    " of its settings taken in before saving");
+            }
+        }
         Settings().SaveToFile(file);
+        onDisk = Settings().Text();
         return true;
     } catch (const std::exception&) {
         return false;

@@ -3,6 +3,7 @@
 #include "model/ListMerge.h"
 
 #include "core/TypedStream.h"
+#include "core/OptionsList.h"
 #include "model/Identity.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,25 @@ TEST(ListMerge, ADamagedFileIsNotTakenIn)
     TIdentityList mine;
     EXPECT_ANY_THROW(MergeExternalChanges(mine, "", "\x05garbage"));
     EXPECT_EQ(mine.Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListMerge, SettingsChangedHereStayAndTheRestComeFromTheFile)
+{
+    TOptionsList mine;
+    mine.SetText("Skin=Blue\r\nSender=me@example.org\r\nOld=1\r\nSMTPHost=smtp.example.org\r\n");
+    mine.SetValue("Skin", "Green");  // changed here
+    const int taken = MergeExternalSettings(
+        mine, "Skin=Blue\r\nSender=me@example.org\r\nOld=1\r\nSMTPHost=smtp.example.org\r\n",
+        "Skin=Red\r\nSender=other@example.org\r\nSMTPHost=smtp.example.org\r\nNew=2\r\n");
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(mine.GetValue("Skin"), "Green");
+    EXPECT_EQ(mine.GetValue("Sender"), "other@example.org");
+    EXPECT_EQ(mine.GetValue("New"), "2");
+    EXPECT_LT(mine.IndexOfName("Old"), 0);
 }
 
 } // namespace
