@@ -1,5 +1,8 @@
 #include "model/CalendarExport.h"
 
+#include "core/Clock.h"
+#include "core/TimeZone.h"
+
 #include "core/AtomicFile.h"
 #include "core/DateTime.h"
 #include "core/Error.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <algorithm>
 #include <set>
 
 namespace orlinda {
@@ -121,7 +125,9 @@ void AddAnniversary(icalcomponent* calendar, const TIdentity& person, const TIde
     std::string uid = "wedding-" + person.FName;
     if (spouse) {
         names += " и " + Utf8(spouse->FDisplayName);
-        uid += "-" + spouse->FName;
+        // The couple's event has one identifier whichever spouse is listed first, so a
+        // calendar updates it instead of showing it twice.
+        uid = "wedding-" + std::min(person.FName, spouse->FName) + "-" + std::max(person.FName, spouse->FName);
     }
     std::string description = "Дата свадьбы: " + DateText(wed, yearKnown);
     if (yearKnown && year > wed.year)
@@ -224,7 +230,14 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
     icalproperty_set_x_name(name, "X-WR-CALNAME");
     icalcomponent_add_property(calendar.get(), name);
 
-    const icaltimetype stamp = icaltime_from_timet_with_zone(std::time(nullptr), 0, icaltimezone_get_utc_timezone());
+    // The program's clock (tests and a demo fix it), as UTC.
+    time_t utc = 0;
+    try {
+        utc = static_cast<time_t>(DateTimeToUnixUtc(Now()));
+    } catch (...) {
+        utc = static_cast<time_t>((Now() - 25569.0) * 86400.0);
+    }
+    const icaltimetype stamp = icaltime_from_timet_with_zone(utc, 0, icaltimezone_get_utc_timezone());
     const int year = options.year;
 
     if (options.people) {

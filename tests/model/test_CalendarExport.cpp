@@ -6,6 +6,9 @@
 #include "model/BirthYear.h"
 #include "support/TempDir.h"
 
+#include "core/Clock.h"
+#include "core/TimeZone.h"
+#include <ctime>
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
@@ -157,6 +160,34 @@ TEST_F(CalendarExport, ChoicesYearsAndStableUids)
     ASSERT_EQ(first.size(), second.size());
     for (auto a = first.begin(), b = second.begin(); a != first.end(); ++a, ++b)
         EXPECT_EQ(a->first, b->first);
+}
+
+TEST_F(CalendarExport, TheCoupleKeepsItsUidAndTheStampComesFromTheClock)
+{
+    TCalendarExportOptions options;
+    options.holidays = false;
+    options.year = 2026;
+    TFixedClock clock(EncodeDateTime(2026, 12, 13, 12, 0, 0));
+    SetClock(&clock);
+    const std::string text = BuildCalendar(people_, holidays_, options);
+    SetClock(nullptr);
+    // One event for the couple, whoever comes first in the list.
+    EXPECT_EQ(ReadBack(text).count("wedding-KA-KB@orlinda.tarvell"), 1u);
+    // The stamp is the program's clock as UTC, not the system's.
+    const int64_t utc = DateTimeToUnixUtc(EncodeDateTime(2026, 12, 13, 12, 0, 0));
+    char expected[32];
+    const time_t t = static_cast<time_t>(utc);
+    std::strftime(expected, sizeof expected, "DTSTAMP:%Y%m%dT%H%M%SZ", std::gmtime(&t));
+    EXPECT_NE(text.find(expected), std::string::npos) << text.substr(0, 600);
+
+    // The same couple entered the other way round: the same UID.
+    TIdentityList swapped;
+    for (const char* key : {"KB", "KA"}) {
+        auto copy = std::make_unique<TIdentity>();
+        copy->Assign(people_.FindByName(key));
+        swapped.Add(std::move(copy));
+    }
+    EXPECT_EQ(ReadBack(BuildCalendar(swapped, holidays_, options)).count("wedding-KA-KB@orlinda.tarvell"), 1u);
 }
 
 TEST_F(CalendarExport, TheFileIsWrittenWholeOrNotAtAll)

@@ -7,6 +7,8 @@
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/OptionsList.h"
+#include "core/Scramble.h"
+#include "core/TimeZone.h"
 #include "model/HelpStore.h"
 #include "model/NextAlarm.h"
 #include "model/Paths.h"
@@ -607,6 +609,33 @@ private slots:
         clock_.Set(kNow + 5);
         w->CheckForUpdates();
         QCOMPARE(checks, 2);
+    }
+
+    void theDailyUpdateCheckKeepsToADayInAnyTimeZone()
+    {
+        int checks = 0;
+        hooks_.checkForUpdates = [&] { ++checks; };
+        Settings().SetValue("Update Address", "http://127.0.0.1:9/update/");
+        Settings().SetBool(SettingsKey::CheckForUpdates, true);
+        const std::string zone = std::getenv("TZ") ? std::getenv("TZ") : "";
+        ::setenv("TZ", "MSK-3", 1);  // Moscow, three hours east of UTC
+        ::tzset();
+        auto w = MakeWindow();
+        const int64_t now = DateTimeToUnixUtc(kNow);
+        auto lastCheck = [](int64_t seconds) {
+            Settings().SetValue(SettingsKey::LastUpdateCheck, Scramble(std::to_string(seconds), kPasswordKey));
+        };
+        lastCheck(now - 22 * 3600);  // checked 22 hours ago: not yet
+        w->CheckForUpdates();
+        QCOMPARE(checks, 0);
+        lastCheck(now - 25 * 3600);  // 25 hours ago: now
+        w->CheckForUpdates();
+        QCOMPARE(checks, 1);
+        if (zone.empty())
+            ::unsetenv("TZ");
+        else
+            ::setenv("TZ", zone.c_str(), 1);
+        ::tzset();
     }
 
     void theSendingIndicatorAndItsBalloons()

@@ -30,9 +30,15 @@ void RunUpdateCheck(TMainWindowHooks& hooks)
     } catch (...) {
         last = 0;
     }
-    // At most about once a day.
-    if (Now() <= UnixToDateTime(last) + 1)
+    // At most about once a day. The moment is kept in UTC seconds and compared as such:
+    // read back as local time it would move the check by the UTC offset.
+    try {
+        if (last != 0 && DateTimeToUnixUtc(Now()) <= last + 86400)
+            return;
+    } catch (...) {
+        // Without the time zone: no check now; the next start tries again.
         return;
+    }
     if (hooks.checkForUpdates)
         hooks.checkForUpdates();
     try {
