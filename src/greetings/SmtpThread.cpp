@@ -1,5 +1,7 @@
 #include "greetings/SmtpThread.h"
 
+#include "model/MailAddress.h"
+
 #include "core/Base64.h"
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -56,6 +58,34 @@ std::vector<std::string> SplitLines(const std::string& text)
             ++start;
     }
     return lines;
+}
+
+constexpr size_t kMaxLineBytes = 998;  // RFC 5322: a line of a message, CR LF not counted
+constexpr size_t kQuotedLine = 76;     // RFC 2045: an encoded line, "=" of a soft break counted
+
+// A body line as quoted-printable: bytes beyond ASCII, "=", and blanks at the line's end
+// encoded; soft breaks ("=" at the end) keep every encoded line within 76 characters.
+std::vector<std::string> QuotedPrintable(const std::string& line)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::vector<std::string> out(1);
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        const bool last = i + 1 == line.size();
+        std::string piece;
+        if (c == '=' || c >= 0x7F || (c < 0x20 && c != '\t') || ((c == ' ' || c == '\t') && last) ||
+            (c == '.' && out.back().empty()))
+            piece = {'=', hex[c >> 4], hex[c & 15]};
+        else
+            piece = std::string(1, static_cast<char>(c));
+        // Room for the piece and, unless it ends the line, the "=" of a soft break.
+        if (out.back().size() + piece.size() + (last ? 0 : 1) > kQuotedLine) {
+            out.back() += '=';
+            out.emplace_back();
+        }
+        out.back() += piece;
+    }
+    return out;
 }
 
 std::string RandomHex(int bytes)
@@ -116,12 +146,8 @@ void TSMTPThread::Abort()
 
 bool TSMTPThread::IsValidAddress(const std::string& text)
 {
-    const size_t at = text.find('@');
-    if (at == std::string::npos || at == 0)
-        return false;
-    const std::string domain = text.substr(at + 1);
-    const size_t dot = domain.find('.');
-    return !domain.empty() && dot != std::string::npos && dot > 0 && dot + 1 < domain.size();
+    // Blanks around the address are dropped before it is sent.
+    return IsValidMailbox(Trim(text));
 }
 
 std::string TSMTPThread::MailDate(TDateTime localNow, double utcOffset)
@@ -175,9 +201,14 @@ std::vector<std::string> TSMTPThread::BuildMessage(const TGreeting& greeting, TD
 {
     const std::string sender = Trim(greeting.FSender);
     const std::string recipient = Trim(greeting.FRecipient);
+    const std::vector<std::string> body = SplitLines(Utf16ToCp1251(greeting.FText));
+    // A line longer than a server takes (a paragraph typed without line breaks) goes
+    // quoted-printable, in the same charset; other bodies go as they are.
+    const bool quoted =
+        std::any_of(body.begin(), body.end(), [](const std::string& l) { return l.size() > kMaxLineBytes; });
     std::vector<std::string> lines = {
         "Content-Type: text/plain; charset=windows-1251",
-        "Content-Transfer-Encoding: 8bit",
+        quoted ? "Content-Transfer-Encoding: quoted-printable" : "Content-Transfer-Encoding: 8bit",
         "From: " + sender,
         "To: " + recipient,
         "Reply-To: " + sender,
@@ -188,8 +219,14 @@ std::vector<std::string> TSMTPThread::BuildMessage(const TGreeting& greeting, TD
     lines.push_back("Message-ID: " + messageId);
     lines.push_back("MIME-Version: 1.0");
     lines.emplace_back();
-    for (auto& l : SplitLines(Utf16ToCp1251(greeting.FText)))
-        lines.push_back(std::move(l));
+    for (const auto& l : body) {
+        if (!quoted) {
+            lines.push_back(l);
+            continue;
+        }
+        for (auto& encoded : QuotedPrintable(l))
+            lines.push_back(std::move(encoded));
+    }
     return lines;
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -227,6 +229,44 @@ TEST(SmtpThread, TheServerReceivesTheMessageByteForByte)
     run.Idle(700);
     EXPECT_GE(run.Calls(), calls + 2);
     EXPECT_EQ(server.Transcripts(), transcripts);
+}
+
+TEST(SmtpThread, ALongParagraphGoesQuotedPrintableAndALoneDotSurvives)
+{
+    SmtpServer server;
+    MailRun run;
+    PointAt(run, server);
+    std::u16string paragraph;
+    while (paragraph.size() < 1500)
+        paragraph += u"Пусть каждый день будет светлым = и радостным. ";
+    run.Add("g1", "anna@example.org", paragraph + u"\r\n.\r\nКонец", u"С днём рождения!");
+    run.Start();
+    MailRun::Outcome outcome = run.WaitFor("g1");
+    ASSERT_EQ(outcome.status, GreetingSent) << outcome.error << server.Log();
+    ASSERT_TRUE(server.WaitForMessages(1));
+    const std::string content = server.Messages().at(0).content;
+    EXPECT_NE(content.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
+    const std::string body = content.substr(content.find("\r\n\r\n") + 4);
+    size_t longest = 0;
+    for (size_t pos = 0; pos < body.size();) {
+        const size_t end = body.find("\r\n", pos);
+        longest = std::max(longest, end - pos);
+        pos = end + 2;
+    }
+    EXPECT_LE(longest, 76u);
+    // Decoded, the words are the greeting's, in its charset, the lone dot included.
+    std::string decoded;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body.compare(i, 3, "=\r\n") == 0) {
+            i += 2;
+        } else if (body[i] == '=' && i + 2 < body.size()) {
+            decoded += static_cast<char>(std::stoi(body.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += body[i];
+        }
+    }
+    EXPECT_EQ(decoded, Cp(paragraph + u"\r\n.\r\nКонец\r\n"));
 }
 
 TEST(SmtpThread, GreetingsInARowShareOneConnection)
@@ -604,10 +644,15 @@ TEST(SmtpThread, AddressValidity)
         bool valid;
     };
     const Case cases[] = {
-        {"anna@example.org", true},    {" anna@example.org ", true}, {"a@b@c.d", true},
-        {"a@b.c.d", true},             {"@example.org", false},      {"anna@", false},
+        {"anna@example.org", true},    {" anna@example.org ", true}, {"a@b.c.d", true},
+        {"anna.k+tag@mail.example.org", true}, {"\"anna k\"@example.org", true},
+        {"@example.org", false},      {"anna@", false},
         {"anna@example", false},       {"anna@.org", false},         {"anna@example.", false},
         {"anna.example.org", false},   {"", false},
+        // What would reach the server as ESMTP parameters or a second command.
+        {"x@y.z> NOTIFY=SUCCESS", false}, {"x@y.z>", false}, {"<x@y.z", false}, {"a b@example.org", false},
+        {"a@b@c.d", false}, {"anna@exa mple.org", false}, {"anna@example.org\r\nRCPT TO:<b@c.d>", false},
+        {"an,na@example.org", false}, {"anna..k@example.org", false}, {"anna@-example.org", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TSMTPThread::IsValidAddress(c.address), c.valid) << c.address;

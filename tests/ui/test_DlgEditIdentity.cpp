@@ -264,6 +264,22 @@ private slots:
             QCOMPARE(shown, QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя."));
     }
 
+    void anAddressThatWouldReachTheServerAsParametersIsRefused()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Глеб"));
+        Find<QLineEdit>(dialog, "edtEmail")->setText(QStringLiteral("x@y.z> NOTIFY=SUCCESS"));
+        QString shown;
+        Answer(QStringLiteral("OK"), &shown);
+        QVERIFY(!dialog.CheckAndAccept());
+        QVERIFY(shown.startsWith(QStringLiteral("Адрес E-mail указан неверно.")));
+        Find<QLineEdit>(dialog, "edtEmail")->setText(QStringLiteral("gleb@example.org"));
+        QVERIFY(dialog.CheckAndAccept());
+    }
+
     void editingKeepsItsOwnNameWithoutQuestions()
     {
         TIdentity person;

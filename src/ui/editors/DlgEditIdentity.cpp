@@ -1,5 +1,7 @@
 #include "ui/editors/DlgEditIdentity.h"
 
+#include "model/MailAddress.h"
+
 #include "core/TextUtils.h"
 #include "model/BirthYear.h"
 #include "model/Holiday.h"
@@ -111,6 +113,8 @@ const QString Renamed = QStringLiteral(
     "измении, список будет утерян и программа снова будет \r\nпредлагать уже использованые тексты "
     "поздравлений.\r\n\r\nПродолжить?");
 const QString Duplicate = QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя.");
+const QString BadEmail = QStringLiteral(
+    "Адрес E-mail указан неверно. Он должен выглядеть так: имя@пример.ru — без пробелов, угловых скобок и запятых.");
 } // namespace text
 
 const QDate kEmptyDate(1800, 1, 1);
@@ -558,6 +562,15 @@ bool TdlgEditIdentity::CheckAndAccept()
             ShowError(text::Duplicate, text::Ok);
             return false;
         }
+    }
+    // 4. An e-mail address that a mail server can take.
+    const QString email = email_->text().trimmed();
+    if (!email.isEmpty() && !IsValidMailbox(ToCp1251(email))) {
+        ShowError(text::BadEmail, text::Ok);
+        tabs_->setCurrentIndex(PageChannel);
+        email_->setFocus();
+        email_->selectAll();
+        return false;
     }
     accept();
     return true;
