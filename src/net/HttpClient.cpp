@@ -418,6 +418,11 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
     targetPort_ = viaProxy ? (proxyPort_.empty() ? "8080" : proxyPort_) : port;
     const int wait = Wait();
     sock_->SetTimeout(timeout_);
+    // Whatever way this exchange ends, no limit of its stays on the socket.
+    struct ClearDeadline {
+        TTCPBlockSocket* sock;
+        ~ClearDeadline() { sock->ClearDeadline(); }
+    } clearDeadline{sock_.get()};
 
     std::string keptStatus;
     bool haveKeptStatus = false;
@@ -510,6 +515,9 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
             statusLine = keptStatus;
             break;
         }
+        // The status line and the head within the time-out altogether.
+        if (timeout_ > 0)
+            sock_->SetDeadline(timeout_);
         do {
             statusLine = sock_->RecvString(wait);
         } while (statusLine.empty() && sock_->LastError() == 0);
@@ -605,7 +613,10 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
         }
     }
 
-    // The body.
+    // The body: the time-out, and a second more for every KiB that arrives, so a long
+    // download at a fair rate goes on while a drip of bytes ends.
+    if (timeout_ > 0)
+        sock_->SetDeadline(timeout_, 1000);
     bool bodyRead = true;
     if (method != "HEAD" && resultCode_ != 204 && resultCode_ != 304) {
         switch (framing_) {

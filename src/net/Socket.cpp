@@ -201,6 +201,17 @@ void TTCPBlockSocket::ResetStop()
     }
 }
 
+void TTCPBlockSocket::SetDeadline(int milliseconds, int msPerKiB)
+{
+    if (milliseconds <= 0) {
+        deadline_.reset();
+        deadlineMsPerByte_ = 0;
+        return;
+    }
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    deadlineMsPerByte_ = msPerKiB / 1024.0;
+}
+
 TTCPBlockSocket::Wait TTCPBlockSocket::WaitFor(short events, int timeout)
 {
     auto start = std::chrono::steady_clock::now();
@@ -213,7 +224,18 @@ TTCPBlockSocket::Wait TTCPBlockSocket::WaitFor(short events, int timeout)
             auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             wait = spent >= timeout ? 0 : static_cast<int>(timeout - spent);
         }
-        int r = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout < 0 ? -1 : wait);
+        bool byDeadline = false;
+        if (deadline_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                return Wait::TimedOut;
+            if (timeout < 0 || left < wait) {
+                wait = static_cast<int>(std::min<long long>(left, INT_MAX));
+                byDeadline = true;
+            }
+        }
+        int r = poll(fds, wakeFd_ >= 0 ? 2 : 1, timeout < 0 && !byDeadline ? -1 : wait);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -562,6 +584,8 @@ int64_t TTCPBlockSocket::RawRecv(void* buffer, int64_t size, int timeout)
             int n = SSL_read(ssl_, buffer, static_cast<int>(size));
             if (n > 0) {
                 Throttle(n, maxRecvBandwidth_, nextRecv_);
+                if (deadline_ && deadlineMsPerByte_ > 0)
+                    *deadline_ += std::chrono::microseconds(static_cast<int64_t>(n * deadlineMsPerByte_ * 1000));
                 return n;
             }
             int err = SSL_get_error(ssl_, n);
@@ -584,6 +608,8 @@ int64_t TTCPBlockSocket::RawRecv(void* buffer, int64_t size, int timeout)
             ssize_t n = recv(fd_, buffer, static_cast<size_t>(size), 0);
             if (n > 0) {
                 Throttle(n, maxRecvBandwidth_, nextRecv_);
+                if (deadline_ && deadlineMsPerByte_ > 0)
+                    *deadline_ += std::chrono::microseconds(static_cast<int64_t>(n * deadlineMsPerByte_ * 1000));
                 return n;
             }
             if (n == 0) {

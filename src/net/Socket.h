@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -48,6 +49,12 @@ public:
     // Time-out of connecting, of the TLS handshake and of sends, in milliseconds
     // (0 or less: no time-out).
     void SetTimeout(int milliseconds) { timeout_ = milliseconds; }
+    // An overall limit over every wait from now on, beside each call's own time-out: a
+    // peer that sends one byte a second cannot hold a reply open for ever. Each byte
+    // received moves the limit on by msPerKiB / 1024 ms (0: a fixed limit), so a long
+    // body that keeps coming at a fair rate is not cut. milliseconds <= 0 clears it.
+    void SetDeadline(int milliseconds, int msPerKiB = 0);
+    void ClearDeadline() { SetDeadline(0); }
     int Timeout() const { return timeout_; }
     // A received line may end in CR LF, LF or CR (on); only CR LF (off).
     void SetConvertLineEnd(bool on) { convertLineEnd_ = on; }
@@ -127,6 +134,8 @@ public:
 private:
     enum class Wait { Ready, TimedOut, Aborted, Failed };
     using SteadyTime = std::chrono::steady_clock::time_point;
+    std::optional<SteadyTime> deadline_;
+    double deadlineMsPerByte_ = 0;
 
     void ClearError();
     void SetSystemError(int code);
