@@ -71,6 +71,43 @@ void PlanAddressBook(benchmark::State& state)
 }
 BENCHMARK(PlanAddressBook)->Unit(benchmark::kMillisecond);
 
+// 760 KB of quoted-printable soft breaks on lines without a colon: each line used to
+// make the reader look through everything joined so far (63 s); now linear.
+void SoftBreaksWithoutColon(benchmark::State& state)
+{
+    std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:start=\r\n";
+    while (text.size() < 760 * 1024)
+        text += "=D0=90=D0=91=D0=92=\r\n";
+    text += "end\r\nFN:Anna\r\nEND:VCARD\r\n";
+    TVCardSource source;
+    source.file = "long.vcf";
+    source.bytes = text;
+    TIdentityList existing;
+    for (auto _ : state) {
+        TVCardImportPlan plan = PlanVCardImport({source}, existing);
+        benchmark::DoNotOptimize(plan.people.size());
+    }
+}
+BENCHMARK(SoftBreaksWithoutColon)->Unit(benchmark::kMillisecond);
+
+// A million tiny cards: the record keys are given without searching the used ones.
+void MillionTinyCards(benchmark::State& state)
+{
+    std::string text;
+    text.reserve(60u * 1000000u);
+    for (int i = 0; i < 1000000; ++i)
+        text += "BEGIN:VCARD\r\nFN:P" + std::to_string(i) + "\r\nEND:VCARD\r\n";
+    TVCardSource source;
+    source.file = "million.vcf";
+    source.bytes = std::move(text);
+    TIdentityList existing;
+    for (auto _ : state) {
+        TVCardImportPlan plan = PlanVCardImport({source}, existing);
+        benchmark::DoNotOptimize(plan.people.size());
+    }
+}
+BENCHMARK(MillionTinyCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -239,6 +239,23 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
     }
     const icaltimetype stamp = icaltime_from_timet_with_zone(utc, 0, icaltimezone_get_utc_timezone());
     const int year = options.year;
+    // libical (and most calendars) hold no dates after the year 3000: such a date is
+    // refused with its reason rather than written as "00000000".
+    if (year > kLastCalendarYear)
+        throw Error("the year " + std::to_string(year) + " is after " + std::to_string(kLastCalendarYear) +
+                    ", which calendars cannot hold");
+    if (options.people)
+        for (int i = 0; i < people.Count(); ++i) {
+            const TIdentity& person = *people.Get(i);
+            auto check = [&](TDateTime day, bool yearKnown, const char* what) {
+                if (IsValidStoredDate(day) && yearKnown && DecodeDate(day).year > kLastCalendarYear)
+                    throw Error(std::string("the ") + what + " of " + Utf8(person.FDisplayName) + " is in the year " +
+                                std::to_string(DecodeDate(day).year) + ", which calendars cannot hold; correct it first");
+            };
+            check(person.FBirthday, !IsBirthYearUnknown(person), "birthday");
+            if (person.FMarriageCongrat)
+                check(person.FMarriageDate, !IsMarriageYearUnknown(person), "wedding date");
+        }
 
     if (options.people) {
         std::set<std::string> couplesDone;

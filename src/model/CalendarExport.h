@@ -17,6 +17,9 @@ struct TCalendarExportOptions {
     int year = 0;          // the holidays' year and the year ages are given for
 };
 
+// The last year an exported calendar holds.
+inline constexpr int kLastCalendarYear = 3000;
+
 struct TCalendarExportCounts {
     int birthdays = 0;
     int anniversaries = 0;
@@ -24,7 +27,8 @@ struct TCalendarExportCounts {
     int Events() const { return birthdays + anniversaries + holidays; }
 };
 
-// The calendar text (UTF-8, CR LF line ends, long lines folded).
+// The calendar text (UTF-8, CR LF line ends, long lines folded). Raises Error naming the
+// person when a date lies after kLastCalendarYear (and for such an options.year).
 std::string BuildCalendar(const TIdentityList& people, const THolidayList& holidays,
                           const TCalendarExportOptions& options, TCalendarExportCounts* counts = nullptr);
 

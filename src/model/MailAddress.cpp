@@ -51,7 +51,7 @@ bool IsQuotedString(const std::string& s)
 }
 
 // Labels of letters, digits and hyphens (not at a label's ends), at least two of them.
-bool IsDomain(const std::string& s)
+bool IsDomain(const std::string& s, bool requireDot)
 {
     if (s.empty() || s.size() > 255)
         return false;
@@ -69,12 +69,12 @@ bool IsDomain(const std::string& s)
             break;
         start = dot + 1;
     }
-    return labels >= 2;
+    return labels >= (requireDot ? 2u : 1u);
 }
 
 } // namespace
 
-bool IsValidMailbox(const std::string& address)
+bool IsValidMailbox(const std::string& address, bool requireDot)
 {
     if (address.empty() || address.size() > 254)
         return false;
@@ -85,7 +85,7 @@ bool IsValidMailbox(const std::string& address)
     const std::string domain = address.substr(at + 1);
     if (local.size() > 64 && !(local.front() == '"'))
         return false;
-    return (IsDotString(local) || IsQuotedString(local)) && IsDomain(domain);
+    return (IsDotString(local) || IsQuotedString(local)) && IsDomain(domain, requireDot);
 }
 
 } // namespace orlinda

@@ -8,6 +8,9 @@
 
 namespace orlinda {
 
-bool IsValidMailbox(const std::string& address);
+// requireDot: the domain needs two labels at least, as mail can be sent to ("anna@example"
+// is refused); without it a one-label domain is taken too (an address book's
+// "contact@invalid" is kept as it is, though nothing can be sent there).
+bool IsValidMailbox(const std::string& address, bool requireDot = true);
 
 } // namespace orlinda

@@ -1,11 +1,14 @@
 #include "model/VCardImport.h"
 
+#include "model/MailAddress.h"
+
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/RecordKey.h"
 #include "core/TextUtils.h"
 #include "core/Unicode.h"
 #include "model/BirthYear.h"
+#include "model/DateRules.h"
 #include "model/Project.h"
 #include "model/VCardReader.h"
 
@@ -105,6 +108,11 @@ bool CardDate(const TVCard& card, const std::vector<const TVCardProperty*>& cand
             for (const auto& omit : p->Param("X-APPLE-OMIT-YEAR"))
                 if (AllDigits(omit) && std::atoi(omit.c_str()) == date.year)
                     date.yearKnown = false;
+            // A birthday or wedding still to come is a mistake of the card ("9999-12-31").
+            if (date.yearKnown && date.year > YearOf(Now())) {
+                notes.push_back(std::string(what) + " lies in the future, not taken: " + text);
+                continue;
+            }
             return true;
         }
         notes.push_back(std::string(what) + " is not a date: " + text);
@@ -133,6 +141,23 @@ std::vector<const TVCardProperty*> AnyOf(const TVCard& card, std::initializer_li
         for (const TVCardProperty* p : card.FindAll(n))
             found.push_back(p);
     return found;
+}
+
+// Android's own dates, "X-ANDROID-CUSTOM:vnd.android.cursor.item/contact_event;DATE;TYPE":
+// those of the type given (1 an anniversary), as properties holding the date.
+std::vector<TVCardProperty> AndroidEvents(const TVCard& card, const std::string& type)
+{
+    std::vector<TVCardProperty> events;
+    for (const TVCardProperty* p : card.FindAll("X-ANDROID-CUSTOM")) {
+        const auto parts = VCardComponents(*p, card.version);
+        if (parts.size() < 3 || Trim(parts[0]) != "vnd.android.cursor.item/contact_event" || Trim(parts[2]) != type)
+            continue;
+        TVCardProperty date;
+        date.name = "X-ANDROID-CUSTOM";
+        date.value = Trim(parts[1]);
+        events.push_back(std::move(date));
+    }
+    return events;
 }
 
 bool IsFemale(const TVCard& card)
@@ -234,18 +259,29 @@ std::string ToCp1251(const std::string& utf8)
 }
 
 // A record key that no one has yet.
-std::string FreshKey(std::set<std::string>& used)
+struct TKeys {
+    std::set<std::string> used;
+    int32_t next = 0;       // where counting on goes on from: never from 0 again
+    bool counting = false;  // keys of the clock ran out once: count on from then on
+};
+
+std::string FreshKey(TKeys& keys)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
+    // The first people get keys as the program gives them; a large import counts on from
+    // the day's keys at once (drawing a key reseeds the generator: slow by the million).
+    for (int attempt = 0; attempt < 16 && !keys.counting; ++attempt) {
         std::string key = NewRecordKey();
-        if (used.insert(key).second)
+        if (keys.used.insert(key).second) {
+            keys.counting = keys.used.size() > 1000;
             return key;
+        }
     }
+    keys.counting = true;
     // Keys drawn in the same clock tick repeat: count on from the last one.
     const CivilDate today = DecodeDate(Now());
-    for (int32_t n = 0;; ++n) {
-        std::string key = FormatRecordKey(today.year, today.month, today.day, n);
-        if (used.insert(key).second)
+    for (;; ++keys.next) {
+        std::string key = FormatRecordKey(today.year, today.month, today.day, keys.next);
+        if (keys.used.insert(key).second)
             return key;
     }
 }
@@ -342,13 +378,18 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
 {
     TVCardImportPlan plan;
     std::map<int32_t, const TIdentity*> existingByKey;
-    std::set<std::string> usedKeys;
+    // Whether a card is someone already there goes by the name itself: two names may
+    // share a checksum.
+    std::set<std::u16string> existingNames;
+    TKeys usedKeys;
     for (int i = 0; i < existing.Count(); ++i) {
         const TIdentity* person = existing.Get(i);
         existingByKey.emplace(person->IdentityCRC(), person);
-        usedKeys.insert(person->FName);
+        existingNames.insert(TrimWide(person->FDisplayName));
+        usedKeys.used.insert(person->FName);
     }
     std::map<int32_t, size_t> importedByKey;  // name key -> index into plan.people
+    std::map<std::u16string, size_t> importedByName;
     std::map<std::string, size_t> importedByUid;
     std::vector<PendingSpouse> spouses;
 
@@ -376,17 +417,34 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
                 plan.skipped.push_back(std::move(entry));
                 continue;
             }
+            if (entry.name.find(u'\0') != std::u16string::npos) {
+                entry.reason = VCardImportReason::NulInName;
+                plan.skipped.push_back(std::move(entry));
+                continue;
+            }
             const int32_t key = IdentityCRC(entry.name);
-            if (existingByKey.count(key)) {
+            const std::u16string trimmed = TrimWide(entry.name);
+            if (existingNames.count(trimmed)) {
                 entry.reason = VCardImportReason::InList;
                 plan.present.push_back(std::move(entry));
                 continue;
             }
-            if (importedByKey.count(key)) {
+            if (importedByName.count(trimmed)) {
                 entry.reason = VCardImportReason::EarlierInImport;
                 plan.present.push_back(std::move(entry));
                 continue;
             }
+            if (card.unterminated)
+                entry.notes.push_back("the card has no END:VCARD; it was read up to where the next card begins");
+            for (const char* field : {"FN", "N"})
+                if (const TVCardProperty* p = card.Find(field); p && p->undecoded) {
+                    entry.notes.push_back("the name's charset " + p->Param("CHARSET").front() +
+                                          " could not be read: check the name");
+                    break;
+                }
+            if (existingByKey.count(key) || importedByKey.count(key))
+                entry.notes.push_back("another name has the same identity number; greetings to the two may be "
+                                      "taken for one another");
 
             auto person = std::make_unique<TIdentity>();
             person->FName = FreshKey(usedKeys);
@@ -399,9 +457,13 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
                 person->FBirthday = StoredDate(date);
                 SetBirthYearUnknown(*person, !date.yearKnown);
             }
-            auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY", "X-MS-ANNIVERSARY"});
+            auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
+                                              "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY"});
             for (const TVCardProperty* p : Labelled(card, "X-ABDATE", "anniversary"))
                 anniversaries.push_back(p);
+            const std::vector<TVCardProperty> androidDates = AndroidEvents(card, "1");
+            for (const TVCardProperty& p : androidDates)
+                anniversaries.push_back(&p);
             if (CardDate(card, anniversaries, date, entry.notes, "wedding date")) {
                 person->FMarriageDate = StoredDate(date);
                 person->FMarriageCongrat = 1;
@@ -413,6 +475,10 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             if (Cp1251ToUtf8(person->FEmail) != email) {
                 person->FEmail.clear();
                 entry.notes.push_back("e-mail address with characters that cannot be stored: " + email);
+            } else if (!email.empty() && !IsValidMailbox(email, false)) {
+                // A line break or a blank would end up in the mail server's commands.
+                person->FEmail.clear();
+                entry.notes.push_back("not an e-mail address a mail server takes: " + OneLine(email));
             }
             if (const std::string vk = VkontakteUrl(card); !vk.empty()) {
                 person->SetOption(IdentityOptions::URLVkontakte, ToCp1251(vk));
@@ -421,6 +487,7 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
 
             const size_t index = plan.people.size();
             importedByKey.emplace(key, index);
+            importedByName.emplace(trimmed, index);
             if (std::string uid = CardUid(card); !uid.empty())
                 importedByUid.emplace(uid, index);
             if (std::string spouse = SpouseReference(card); !spouse.empty())

@@ -47,6 +47,7 @@ namespace VCardImportReason {
 inline constexpr const char* InList = "in the list";
 inline constexpr const char* EarlierInImport = "earlier in this import";
 inline constexpr const char* NoName = "no name";
+inline constexpr const char* NulInName = "a NUL character in the name";
 inline constexpr const char* NoCards = "no vCard in the file";
 } // namespace VCardImportReason
 

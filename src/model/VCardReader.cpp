@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <optional>
+
+#include <iconv.h>
 
 namespace orlinda {
 
@@ -47,11 +50,30 @@ size_t ValueColon(std::string_view line)
     return std::string_view::npos;
 }
 
+// Whether the property's value is quoted-printable: "ENCODING=QUOTED-PRINTABLE",
+// "ENCODING=QP" or a bare "QUOTED-PRINTABLE" parameter, in any case.
 bool IsQuotedPrintableLine(std::string_view line)
 {
     const size_t colon = ValueColon(line);
-    std::string head = Upper(line.substr(0, colon));
-    return head.find("QUOTED-PRINTABLE") != std::string::npos;
+    if (colon == std::string_view::npos)
+        return false;
+    std::string_view head = line.substr(0, colon);
+    size_t start = head.find(';');
+    while (start != std::string_view::npos) {
+        const size_t end = head.find(';', start + 1);
+        std::string_view param = TrimBlanks(head.substr(start + 1, end == std::string_view::npos ? end : end - start - 1));
+        if (const size_t eq = param.find('='); eq != std::string_view::npos) {
+            if (IEquals(TrimBlanks(param.substr(0, eq)), "ENCODING")) {
+                std::string_view value = TrimBlanks(param.substr(eq + 1));
+                if (IEquals(value, "QUOTED-PRINTABLE") || IEquals(value, "QP"))
+                    return true;
+            }
+        } else if (IEquals(param, "QUOTED-PRINTABLE")) {
+            return true;
+        }
+        start = end;
+    }
+    return false;
 }
 
 int HexDigit(char c)
@@ -126,12 +148,39 @@ bool IsCp1251Name(const std::string& charset)
     return c == "WINDOWS-1251" || c == "CP1251" || c == "CP-1251" || c == "WIN-1251" || c == "X-CP1251";
 }
 
+// The bytes from a charset iconv knows (KOI8-R, ISO-8859-5, CP866, Shift_JIS…) as UTF-8;
+// nullopt when iconv does not know it or the bytes are not text of it.
+std::optional<std::string> Iconv(const std::string& bytes, const std::string& charset)
+{
+    iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out(bytes.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1))
+        return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 // The value's bytes as UTF-8, from the charset the card names or the one it looks like.
-std::string ToUtf8(std::string bytes, const std::vector<std::string>& charset)
+// A named charset that cannot be decoded leaves the value's `undecoded` flag set.
+std::string ToUtf8(std::string bytes, const std::vector<std::string>& charset, bool& undecoded)
 {
     const bool utf8Named = !charset.empty() && (IEquals(charset.front(), "UTF-8") || IEquals(charset.front(), "UTF8"));
     if (!charset.empty() && IsCp1251Name(charset.front()))
         return Cp1251ToUtf8(bytes);
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!charset.empty() && !utf8Named && !ascii) {
+        if (auto text = Iconv(bytes, charset.front()); text && IsValidUtf8(*text))
+            return *text;
+        undecoded = true;
+    }
     if (IsValidUtf8(bytes))
         return bytes;
     // Named UTF-8 that is not: keep what can be kept; unnamed 8-bit text: Windows-1251.
@@ -205,14 +254,13 @@ bool ParseLine(std::string_view line, TVCardProperty& property)
     }
     std::string value(line.substr(colon + 1));
     const auto encoding = property.Param("ENCODING");
-    const bool quotedPrintable =
-        !encoding.empty() && (IEquals(encoding.front(), "QUOTED-PRINTABLE") || IEquals(encoding.front(), "QP"));
+    const bool quotedPrintable = IsQuotedPrintableLine(line);
     const bool binary = !encoding.empty() && (IEquals(encoding.front(), "BASE64") || IEquals(encoding.front(), "B")
                                                || IEquals(encoding.front(), "b"));
     if (quotedPrintable)
         value = DecodeQuotedPrintable(value);
     if (!binary)
-        value = ToUtf8(std::move(value), property.Param("CHARSET"));
+        value = ToUtf8(std::move(value), property.Param("CHARSET"), property.undecoded);
     property.value = std::move(value);
     return true;
 }
@@ -292,6 +340,17 @@ std::vector<TVCard> ReadVCards(std::string_view bytes)
         if (!ParseLine(logical, property))
             return;
         if (property.name == "BEGIN" && IEquals(TrimBlanks(property.value), "VCARD")) {
+            // A card inside a card is a version 2.1 AGENT, right after its "AGENT:" line.
+            // Any other BEGIN inside a card means that card never ended: it is closed
+            // here, and said so, instead of swallowing every card after it.
+            const bool agent = depth >= 1 && !card.properties.empty() && card.properties.back().name == "AGENT" &&
+                               TrimBlanks(card.properties.back().value).empty();
+            if (depth == 1 && !agent) {
+                card.version = version;
+                card.unterminated = true;
+                cards.push_back(std::move(card));
+                depth = 0;
+            }
             if (depth == 0) {
                 card = TVCard{};
                 version.clear();
@@ -320,28 +379,39 @@ std::vector<TVCard> ReadVCards(std::string_view bytes)
 
     std::string logical;
     bool haveLogical = false;
+    bool logicalIsQP = false;  // looked at once per logical line, when its head is whole
+    bool headDone = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         std::string_view line = lines[i];
-        if (haveLogical && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {
-            // A folded line: version 2.1 keeps the blank, later versions drop it.
-            logical.append(version == "2.1" ? line : line.substr(1));
+        const bool folded = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (haveLogical && logicalIsQP && !logical.empty() && logical.back() == '=') {
+            // A quoted-printable soft line break comes first: the value goes on in this
+            // line, whether the exporter also folded it or not.
+            logical.pop_back();
+            logical.append(folded ? line.substr(1) : line);
             continue;
         }
-        if (haveLogical && !logical.empty() && logical.back() == '=' && IsQuotedPrintableLine(logical)) {
-            // A quoted-printable soft line break: the value goes on in this line.
-            logical.pop_back();
-            logical.append(line);
+        if (haveLogical && folded) {
+            // A folded line: version 2.1 keeps the blank, later versions drop it.
+            logical.append(version == "2.1" ? line : line.substr(1));
+            if (!headDone && line.find(':') != std::string_view::npos) {
+                headDone = true;
+                logicalIsQP = IsQuotedPrintableLine(logical);
+            }
             continue;
         }
         if (haveLogical)
             handle(logical);
         logical.assign(line);
+        headDone = line.find(':') != std::string_view::npos;
+        logicalIsQP = headDone && IsQuotedPrintableLine(logical);
         haveLogical = true;
     }
     if (haveLogical)
         handle(logical);
     if (depth >= 1 && !card.properties.empty()) {
         card.version = version;
+        card.unterminated = true;
         cards.push_back(std::move(card));
     }
     return cards;

@@ -23,6 +23,9 @@ struct TVCardProperty {
     // is a TYPE value. Values are split at commas and unquoted.
     std::vector<std::pair<std::string, std::vector<std::string>>> params;
     std::string value;  // UTF-8, transfer encoding undone, escapes kept
+    // The CHARSET named could not be decoded (unknown to iconv, or not text of it): the
+    // value is the bytes read as UTF-8 or Windows-1251.
+    bool undecoded = false;
 
     // The values of all parameters of that name (upper-case name).
     std::vector<std::string> Param(const std::string& paramName) const;
@@ -33,6 +36,8 @@ struct TVCardProperty {
 
 struct TVCard {
     std::string version;  // "2.1", "3.0", "4.0", or empty when the card had none
+    // The card had no END:VCARD: it ended where the next card began (or the file ended).
+    bool unterminated = false;
     std::vector<TVCardProperty> properties;
 
     // The first property of that name (upper case), or null.

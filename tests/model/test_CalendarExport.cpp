@@ -190,6 +190,21 @@ TEST_F(CalendarExport, TheCoupleKeepsItsUidAndTheStampComesFromTheClock)
     EXPECT_EQ(ReadBack(BuildCalendar(swapped, holidays_, options)).count("wedding-KA-KB@orlinda.tarvell"), 1u);
 }
 
+TEST_F(CalendarExport, DatesAfterTheYear3000AreRefusedNotWrittenAsZeros)
+{
+    TCalendarExportOptions options;
+    options.year = 3001;
+    EXPECT_THROW(BuildCalendar(people_, holidays_, options), Error);
+    options.year = 2026;
+    people_.FindByName("KA")->FBirthday = At(9999, 12, 31);
+    try {
+        BuildCalendar(people_, holidays_, options);
+        ADD_FAILURE() << "a birthday in 9999 was written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Анна"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(CalendarExport, TheFileIsWrittenWholeOrNotAtAll)
 {
     TCalendarExportOptions options;

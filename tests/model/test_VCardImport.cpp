@@ -199,6 +199,80 @@ TEST(VCardImport, WhatCannotBeTakenOverIsNoted)
     EXPECT_EQ(plan.people[1]->FMarriageCongrat, 1);
 }
 
+TEST(VCardImport, QuotedPrintableInEverySpellingAndCharsetsOfIconv)
+{
+    struct Case {
+        const char* what;
+        std::string card;
+        std::u16string name;
+    } cases[] = {
+        {"a soft break the exporter also folded",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD=20=\r\n"
+         " =D0=9F=D0=B5=D1=82=D1=80=D0=BE=D0=B2\r\nEND:VCARD\r\n",
+         u"Иван Петров"},
+        {"ENCODING=QP with a soft break",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=UTF-8;ENCODING=QP:=D0=90=D0=BD=\r\n=D0=BD=D0=B0\r\nEND:VCARD\r\n",
+         u"Анна"},
+        {"a bare quoted-printable in lower case",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;quoted-printable;CHARSET=UTF-8:=D0=9E=D0=BB=D1=8F\r\nEND:VCARD\r\n", u"Оля"},
+        {"KOI8-R", "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R:\xe5\xd2\xcd\xcf\xcc\xcf\xd7\r\nEND:VCARD\r\n",
+         u"Ермолов"},
+    };
+    for (const Case& c : cases) {
+        TIdentityList existing;
+        TVCardImportPlan plan = PlanVCardImport({Text(c.card)}, existing);
+        ASSERT_EQ(plan.people.size(), 1u) << c.what;
+        EXPECT_EQ(plan.people[0]->FDisplayName, c.name) << c.what;
+    }
+    // A charset nobody knows: the card comes in and says so.
+    TIdentityList existing;
+    TVCardImportPlan plan = PlanVCardImport(
+        {Text("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-UNHEARD-OF:\xe5\xd2\r\nEND:VCARD\r\n")}, existing);
+    ASSERT_EQ(plan.added.size(), 1u);
+    ASSERT_FALSE(plan.added[0].notes.empty());
+    EXPECT_NE(plan.added[0].notes[0].find("X-UNHEARD-OF could not be read"), std::string::npos);
+}
+
+TEST(VCardImport, BrokenCardsAndBadValuesAreReportedNotSwallowed)
+{
+    // A card without END:VCARD does not take the five after it with it.
+    std::string text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Без конца\r\n";
+    for (int i = 1; i <= 5; ++i)
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Человек " + std::to_string(i) + "\r\nEND:VCARD\r\n";
+    // A NUL in a name, a line break in an address, a birthday still to come.
+    text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ну" + std::string(1, '\0') + "ль\r\nEND:VCARD\r\n";
+    text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Почта\r\nEMAIL:a@b.ru\\nRCPT TO:<c@d.ru>\r\n"
+            "BDAY:9999-12-31\r\nEND:VCARD\r\n";
+    TIdentityList existing;
+    TVCardImportPlan plan = PlanVCardImport({Text(text)}, existing);
+    ASSERT_EQ(plan.added.size(), 7u);
+    EXPECT_EQ(plan.added[0].name, u"Без конца");
+    EXPECT_NE(plan.added[0].notes.at(0).find("no END:VCARD"), std::string::npos);
+    EXPECT_EQ(plan.added[5].name, u"Человек 5");
+    ASSERT_EQ(plan.skipped.size(), 1u);
+    EXPECT_EQ(plan.skipped[0].reason, VCardImportReason::NulInName);
+    const TIdentity& mail = *plan.people[6];
+    EXPECT_EQ(mail.FEmail, "");
+    EXPECT_EQ(mail.FBirthday, 0);
+    EXPECT_EQ(plan.added[6].notes.size(), 2u);
+}
+
+TEST(VCardImport, TwoNamesWithOneChecksumAreTwoPeople)
+{
+    // These two names share their CRC-32.
+    const std::u16string first = u"Иван Тестов 29685295", second = u"Иван Тестов 32060020";
+    ASSERT_EQ(IdentityCRC(first), IdentityCRC(second));
+    TIdentityList existing;
+    auto p = std::make_unique<TIdentity>();
+    p->FName = "K1";
+    p->FDisplayName = first;
+    existing.Add(std::move(p));
+    TVCardImportPlan plan = PlanVCardImport(
+        {Text("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + Utf16ToUtf8(second) + "\r\nEND:VCARD\r\n")}, existing);
+    ASSERT_EQ(plan.added.size(), 1u);
+    EXPECT_TRUE(plan.present.empty());
+}
+
 class VCardImportApply : public ProjectTest {};
 
 TEST_F(VCardImportApply, PeopleAreAddedInOneStepAndUsersDatIsWrittenOnce)

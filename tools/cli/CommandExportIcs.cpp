@@ -43,8 +43,8 @@ int Run(Context& context)
         const std::string y = parsed.Get("--year");
         const bool digits = !y.empty() && y.size() <= 4 && y.find_first_not_of("0123456789") == std::string::npos;
         const int year = digits ? std::stoi(y) : 0;
-        if (year < 1900 || year > 9999)
-            throw UsageError("--year must be a year from 1900 to 9999");
+        if (year < 1900 || year > kLastCalendarYear)
+            throw UsageError("--year must be a year from 1900 to " + std::to_string(kLastCalendarYear));
         options.year = year;
     }
 
@@ -56,7 +56,7 @@ int Run(Context& context)
     try {
         counts = ExportCalendar(p.Identities(), p.Holidays(), options, out);
     } catch (const std::exception& e) {
-        std::cerr << "orlinda-cli: cannot write " << out << ": " << e.what() << "\n";
+        std::cerr << "orlinda-cli: " << out << " not written: " << e.what() << "\n";
         return ExitFailure;
     }
     nlohmann::ordered_json summary{{"file", out},           {"year", options.year},

@@ -48,7 +48,7 @@ TdlgCalendarExport::TdlgCalendarExport(const TCalendarExportOptions& options, QW
 
     auto* form = new QFormLayout;
     year_ = new QSpinBox(this);
-    year_->setRange(1900, 9999);
+    year_->setRange(1900, kLastCalendarYear);
     year_->setValue(options.year);
     year_->setAccessibleName(text::Year);
     auto* yearLabel = new QLabel(text::Year, this);
