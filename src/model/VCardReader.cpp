@@ -343,8 +343,7 @@ std::vector<TVCard> ReadVCards(std::string_view bytes)
             // A card inside a card is a version 2.1 AGENT, right after its "AGENT:" line.
             // Any other BEGIN inside a card means that card never ended: it is closed
             // here, and said so, instead of swallowing every card after it.
-            const bool agent = depth >= 1 && !card.properties.empty() && card.properties.back().name == "AGENT" &&
-                               TrimBlanks(card.properties.back().value).empty();
+            const bool agent = depth >= 1 && !card.properties.empty() && card.properties.back().name == "AGENT";
             if (depth == 1 && !agent) {
                 card.version = version;
                 card.unterminated = true;
