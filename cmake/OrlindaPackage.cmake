@@ -33,18 +33,47 @@ if(TARGET Qt6::Svg)
   endforeach()
 endif()
 
+# ---- Documents of the package: copyright, changelog, manual pages --------------------------
+# Debian wants the changelog and the manual pages compressed with "gzip -9n" (no name, no
+# time in the header: the same bytes on every build).
+set(ORLINDA_DOC_DIR ${CMAKE_BINARY_DIR}/share/doc-build)
+set(ORLINDA_MAN_PAGES Orlinda OrlindaContact orlinda-cli)
+set(gzipped)
+foreach(page ${ORLINDA_MAN_PAGES})
+  add_custom_command(
+    OUTPUT ${ORLINDA_DOC_DIR}/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ORLINDA_DOC_DIR}
+    COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/resources/man/${page}.1 > ${ORLINDA_DOC_DIR}/${page}.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/man/${page}.1
+    COMMENT "Compressing the manual page of ${page}")
+  list(APPEND gzipped ${ORLINDA_DOC_DIR}/${page}.1.gz)
+  install(FILES ${ORLINDA_DOC_DIR}/${page}.1.gz DESTINATION share/man/man1)
+endforeach()
+add_custom_command(
+  OUTPUT ${ORLINDA_DOC_DIR}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ORLINDA_DOC_DIR}
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/resources/debian/changelog > ${ORLINDA_DOC_DIR}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/resources/debian/changelog
+  COMMENT "Compressing the changelog")
+list(APPEND gzipped ${ORLINDA_DOC_DIR}/changelog.gz)
+add_custom_target(orlinda_docs ALL DEPENDS ${gzipped})
+install(FILES ${ORLINDA_DOC_DIR}/changelog.gz ${CMAKE_SOURCE_DIR}/resources/debian/copyright
+        DESTINATION share/doc/orlinda)
+
 # ---- CPack: the Debian package ----------------------------------------------------------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orlinda)
 set(CPACK_PACKAGE_VENDOR "Tarvell")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "holidays reminder with greetings (Russian interface)")
+# Lines of the extended description stay within 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Orlinda keeps the people to congratulate, a calendar of Russian and Ukrainian holidays "
-       "and free-form reminders, shows a notification when an occasion comes near, and offers "
-       "greeting texts sent by e-mail or posted on VKontakte or Odnoklassniki. Contacts come in "
-       "from vCard files; the occasions go out to any calendar as iCalendar. Also contains "
-       "orlinda-cli, the command-line tool over the program's data files.")
+       "Orlinda keeps the people to congratulate, a calendar of Russian and\n"
+       "Ukrainian holidays and free-form reminders, shows a notification when an\n"
+       "occasion comes near, and offers greeting texts from its own library, sent\n"
+       "by e-mail or posted on VKontakte or Odnoklassniki. Contacts come in from\n"
+       "vCard files; the occasions go out to any calendar as iCalendar. Also\n"
+       "contains orlinda-cli, the command-line tool over the program's data files.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -150,6 +150,21 @@ TEST_F(DebianPackage, DesktopEntryAndMetadataAreValid)
     EXPECT_EQ(metadata.code, 0) << metadata.text;
 }
 
+TEST_F(DebianPackage, LintianFindsNoErrorsOrWarnings)
+{
+    if (Shell("command -v lintian").code != 0)
+        GTEST_SKIP() << "lintian is not installed (scripts/install-deps.sh installs it)";
+    const Output r = Shell("lintian --fail-on error,warning " + Quote(deb_));
+    EXPECT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(r.text.find("E: orlinda"), std::string::npos) << r.text;
+    EXPECT_EQ(r.text.find("W: orlinda"), std::string::npos) << r.text;
+    // The manual pages of the three programs, the copyright and the changelog are there.
+    for (const char* file : {"usr/share/man/man1/Orlinda.1.gz", "usr/share/man/man1/OrlindaContact.1.gz",
+                             "usr/share/man/man1/orlinda-cli.1.gz", "usr/share/doc/orlinda/copyright",
+                             "usr/share/doc/orlinda/changelog.gz"})
+        EXPECT_TRUE(fs::exists(fs::path(root_) / file)) << file;
+}
+
 TEST_F(DebianPackage, TheInstalledToolRunsAndFindsItsData)
 {
     const std::string cli = root_ + "/usr/bin/orlinda-cli";
