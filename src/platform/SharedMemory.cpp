@@ -1,5 +1,8 @@
 #include "platform/SharedMemory.h"
 
+#include <cstring>
+#include <sys/file.h>
+
 #include "platform/InstanceLock.h"
 
 #include <cerrno>
@@ -54,8 +57,24 @@ TSharedMemory::~TSharedMemory()
 {
     if (data_)
         ::munmap(data_, size_);
+    // Removed before the lock goes: a next owner never finds the file of a block
+    // being let go.
     if (creator_)
         ::unlink(systemName_.c_str());
+    if (ownerFd_ >= 0)
+        ::close(ownerFd_);
+}
+
+bool TSharedMemory::IsOwned(const std::string& name)
+{
+    const int fd = OpenBlockFile(SystemName(name), false);
+    if (fd < 0)
+        return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (free)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return !free;
 }
 
 std::unique_ptr<TSharedMemory> TSharedMemory::Create(const std::string& name, size_t size)
@@ -66,20 +85,29 @@ std::unique_ptr<TSharedMemory> TSharedMemory::Create(const std::string& name, si
     int fd = OpenBlockFile(sys, true);
     if (fd < 0)
         return nullptr;
+    // One owner: a block whose owner still runs is left alone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || (static_cast<size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
         ::close(fd);
         return nullptr;
     }
     unsigned char* data = MapBlock(fd, size);
-    ::close(fd);
-    if (!data)
+    if (!data) {
+        ::close(fd);
         return nullptr;
+    }
+    // What a dead owner left must not be read as a command of this one.
+    std::memset(data, 0, size);
     std::unique_ptr<TSharedMemory> block(new TSharedMemory);
     block->systemName_ = sys;
     block->data_ = data;
     block->size_ = size;
     block->creator_ = true;
+    block->ownerFd_ = fd;
     return block;
 }
 

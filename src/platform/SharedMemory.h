@@ -16,9 +16,13 @@ public:
     TSharedMemory(const TSharedMemory&) = delete;
     TSharedMemory& operator=(const TSharedMemory&) = delete;
 
-    // Creates the block, or opens it when it exists already (a creator that died left it),
-    // with at least size bytes, mapped for reading and writing. Null on failure.
+    // Creates the block and becomes its one owner for as long as the object lives (a lock
+    // on its file, released by the kernel however the process ends). A block a dead owner
+    // left is taken over with its old contents cleared. Null on failure, and when another
+    // living process owns the block (IsOwned then says so): that block is not touched.
     static std::unique_ptr<TSharedMemory> Create(const std::string& name, size_t size);
+    // Whether a living process (this one included) owns the block now.
+    static bool IsOwned(const std::string& name);
     // Opens an existing block; null when there is none or it is smaller than size.
     static std::unique_ptr<TSharedMemory> Open(const std::string& name, size_t size);
     // Whether a block of that name exists.
@@ -37,6 +41,7 @@ private:
 
     std::string systemName_;
     unsigned char* data_ = nullptr;
+    int ownerFd_ = -1;  // the creator's open file, locked
     size_t size_ = 0;
     bool creator_ = false;
 };

@@ -1,4 +1,5 @@
 // orlinda-cli submit, match and condition.
+#include "WorkerHarness.h"
 #include "WorkerTestSupport.h"
 
 #include "core/OptionsList.h"
@@ -73,6 +74,34 @@ TEST(CliSubmit, DeliversTheCommandRecordByteForByte)
     EXPECT_EQ(record, expected);
     const std::string args = ReadFile(log.File("args"));
     EXPECT_NE(args.find("-sMy Skin\n-VFALSE\n"), std::string::npos);
+}
+
+TEST(CliSubmit, ASecondSenderSaysSoAndLeavesTheFirstAtWork)
+{
+    // The first sender: a worker of this process whose module is still running after its
+    // greeting, so it owns the channel.
+    ChannelTagScope tag("done");
+    DataFolder data;
+    {
+        test::WorkerHarness first;
+        auto outcome = first.Submit(test::MakeGreeting("g1"));
+        ASSERT_TRUE(outcome);
+        ASSERT_EQ(outcome->FStatus, GreetingSent);
+        // The second, another process: it says another Orlinda is sending, and touches
+        // nothing of the first.
+        const auto r = Submit(tag, "done", "", data.dir.Path(), {});
+        EXPECT_EQ(r.code, 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("status: 3 (failed)"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Орлинды сейчас отправляет"), std::string::npos) << r.out;
+        EXPECT_TRUE(IsProcessAlive(first.worker.ModuleProcessId()));
+        auto again = first.Submit(test::MakeGreeting("g2"));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->FStatus, GreetingSent);
+    }
+    // The first gone, its module ended and the channel free: the second goes through.
+    const auto r = Submit(tag, "done", "", data.dir.Path(), {});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "status: 2 (sent)\n");
 }
 
 TEST(CliSubmit, ReportsEachOutcome)

@@ -1,5 +1,6 @@
 // The submission worker against the stand-in module: outcomes, time-outs, module handling.
 #include "ChannelTestSupport.h"
+#include "WorkerHarness.h"
 #include "WorkerTestSupport.h"
 
 #include "core/MainThread.h"
@@ -25,94 +26,10 @@ using test::ReadFile;
 using test::StandInModulePath;
 using test::TempDir;
 
-TWorkerTimeouts ShortTimeouts()
-{
-    TWorkerTimeouts t;
-    t.Overall = 15000;
-    t.Reply = 1500;
-    t.IdleTerminate = 3600000;
-    t.TerminateKill = 300;
-    t.IdleInterval = 50;
-    t.BusyInterval = 50;
-    return t;
-}
-
-struct Outcome {
-    std::string FName;
-    int32_t FStatus = 0;
-    std::string FErrorStr;
-};
-
-std::unique_ptr<TGreeting> MakeGreeting(const std::string& key, int32_t type = GreetingVkontakteMessage)
-{
-    auto p = std::make_unique<TGreeting>();
-    TGreeting& g = *p;
-    g.FName = key;
-    g.FType = type;
-    g.FStatus = GreetingSending;
-    g.FRecipient = "https://vk.example/id1";
-    g.FText = u"С днём рождения!";
-    g.FSender = "Ivan";
-    g.FWishID = 7;
-    g.FHolidayID = 1;
-    g.FIdentityCRC = 12345;
-    g.FDate = 45000.5;
-    return p;
-}
-
-// Drives a worker the way the project does: hands greetings over and takes outcomes back.
-class WorkerHarness {
-public:
-    explicit WorkerHarness(const std::string& modulePath = StandInModulePath(),
-                           const TWorkerTimeouts& timeouts = ShortTimeouts())
-        : worker(modulePath, "/tmp/orlinda skins\\")
-    {
-        SetMainThread(&mainThread);
-        worker.SetTimeouts(timeouts);
-        TOptionsList settings;
-        settings.SetValue("Skin", "Office2007 Blue (internal)");
-        settings.SetBool("Interactive", true);
-        settings.SetValue("VkontakteEmail", "me@example.org");
-        worker.SetSettings(settings.Text());
-        worker.SetOnGreeting([this](TGreeting& working) {
-            if (!working.FName.empty())
-                outcomes.push_back({working.FName, working.FStatus, working.FErrorStr});
-            if (!queue.empty()) {
-                working.Assign(queue.front().get());
-                queue.pop_front();
-            } else {
-                working.FName.clear();
-            }
-        });
-        worker.Start();
-    }
-    ~WorkerHarness()
-    {
-        worker.Stop();
-        mainThread.Close();
-        SetMainThread(nullptr);
-    }
-
-    // Queues a greeting and waits for its outcome.
-    std::optional<Outcome> Submit(std::unique_ptr<TGreeting> g, std::chrono::seconds limit = std::chrono::seconds(30))
-    {
-        const size_t before = outcomes.size();
-        queue.push_back(std::move(g));
-        worker.GreetingsChanged();
-        if (!mainThread.PumpUntil([&] { return outcomes.size() > before; }, limit))
-            return std::nullopt;
-        return outcomes.back();
-    }
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30))
-    {
-        return mainThread.PumpUntil(done, limit);
-    }
-
-    TQueuedMainThread mainThread;
-    TWorkerThread worker;
-    std::deque<std::unique_ptr<TGreeting>> queue;
-    std::vector<Outcome> outcomes;
-};
+using test::MakeGreeting;
+using test::Outcome;
+using test::ShortTimeouts;
+using test::WorkerHarness;
 
 TEST(WorkerThread, ModuleOutcomesBecomeGreetingStatuses)
 {
@@ -185,18 +102,23 @@ TEST(WorkerThread, TheModuleGetsItsCommandLineAndTheCommandRecord)
     EXPECT_NE(record.back(), '\n');
 }
 
-TEST(WorkerThread, ALeftoverModuleIsKilledBeforeANewOneStarts)
+TEST(WorkerThread, AModuleTheWorkerDidNotStartIsLeftAlone)
 {
-    ChannelTagScope tag("busy");
-    const uint32_t leftover = StartProcess(StandInModulePath(), {}, "", true);
-    ASSERT_NE(leftover, 0u);
-    tag.SetMode("done");
-    WorkerHarness h;
-    auto outcome = h.Submit(MakeGreeting("g1"));
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->FStatus, GreetingSent);
-    EXPECT_FALSE(IsProcessAlive(leftover));
-    EXPECT_NE(h.worker.ModuleProcessId(), leftover);
+    // A module of the same name that another program started (or anyone): not this
+    // worker's to end. The worker starts and watches its own, by its process.
+    ChannelTagScope tag("done");
+    const uint32_t other = StartProcess(StandInModulePath(), {}, "", true);
+    ASSERT_NE(other, 0u);
+    {
+        WorkerHarness h;
+        auto outcome = h.Submit(MakeGreeting("g1"));
+        ASSERT_TRUE(outcome);
+        EXPECT_EQ(outcome->FStatus, GreetingSent);
+        EXPECT_NE(h.worker.ModuleProcessId(), other);
+        EXPECT_TRUE(IsProcessAlive(other));
+    }
+    EXPECT_TRUE(IsProcessAlive(other));
+    KillProcess(other);
 }
 
 TEST(WorkerThread, AbortLeavesTheModuleAndItsLateReplyIsIgnored)

@@ -90,7 +90,8 @@ int Run(Context& context)
 
     TOneGreetingRun run;
     run.scratchPrefix = "orlinda-submit";
-    run.workers = [&] { return SubmissionWorkers({}, &settings, modulePath); };
+    // Another program of the user sending now: said at once instead of waiting for it.
+    run.workers = [&] { return SubmissionWorkers({}, &settings, modulePath, false); };
     run.statusName = &StatusName;
     // The project ends the worker, and the worker its module.
     run.closeMainThread = true;

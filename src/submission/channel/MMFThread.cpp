@@ -7,16 +7,47 @@
 
 namespace orlinda {
 
-TMMFThread::TMMFThread(const std::string& ownName, int capacity, const std::string& peerName)
+TMMFThread::TMMFThread(const std::string& ownName, int capacity, const std::string& peerName, bool createNow)
     : ownName_(ownName), peerName_(peerName), capacity_(capacity < 0 ? 0 : capacity),
       buffer_(capacity_, capacity_, 0)
 {
     scratch_.reserve(static_cast<size_t>(capacity_));
+    if (createNow)
+        AcquireOwnBlock();
+}
+
+bool TMMFThread::HasOwnBlock() const
+{
+    std::lock_guard<TCriticalSection> guard(lock_);
+    return own_ != nullptr;
+}
+
+bool TMMFThread::AcquireOwnBlock()
+{
+    std::lock_guard<TCriticalSection> guard(lock_);
+    if (own_)
+        return true;
     try {
         own_ = TSharedMemory::Create(ownName_, static_cast<size_t>(capacity_) + kChannelHeaderSize);
     } catch (...) {
         own_.reset();
     }
+    if (own_) {
+        lastSentStamp_.store(0);
+        lastSentChecksum_.store(0);
+    }
+    return own_ != nullptr;
+}
+
+void TMMFThread::ReleaseOwnBlock()
+{
+    std::lock_guard<TCriticalSection> guard(lock_);
+    own_.reset();
+}
+
+bool TMMFThread::OwnBlockBusy() const
+{
+    return !HasOwnBlock() && TSharedMemory::IsOwned(ownName_);
 }
 
 TMMFThread::~TMMFThread()

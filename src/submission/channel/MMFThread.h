@@ -32,10 +32,11 @@ public:
     using CycleHandler = std::function<void(TMMFThread& sender)>;
     using ReceiveHandler = std::function<void(TMMFThread& sender, TMemoryStream& payload)>;
 
-    // Created suspended: creates (or opens, when it exists) the own block of capacity + 12
-    // bytes. Construction succeeds even when the block cannot be made; Send then fails.
+    // Created suspended: creates the own block of capacity + 12 bytes and owns it (see
+    // TSharedMemory::Create), unless createNow is false (AcquireOwnBlock then does it).
+    // Construction succeeds even when the block cannot be made; Send then fails.
     // The names are used as given (ChannelBlockName applies the channel tag).
-    TMMFThread(const std::string& ownName, int capacity, const std::string& peerName);
+    TMMFThread(const std::string& ownName, int capacity, const std::string& peerName, bool createNow = true);
     // Ends the thread, then releases the own block.
     ~TMMFThread() override;
 
@@ -47,7 +48,14 @@ public:
     const std::string& OwnName() const { return ownName_; }
     const std::string& PeerName() const { return peerName_; }
     int Capacity() const { return capacity_; }
-    bool HasOwnBlock() const { return own_ != nullptr; }
+    bool HasOwnBlock() const;
+    // Takes the own block when this side has none: false when another living process
+    // owns a block of that name (OwnBlockBusy) or it cannot be made.
+    bool AcquireOwnBlock();
+    // Lets the own block go (the file is removed): another process may own it then.
+    void ReleaseOwnBlock();
+    // Another living process owns the own block's name.
+    bool OwnBlockBusy() const;
 
     // The pause before each poll cycle. Set before Start.
     int PollInterval() const { return pollInterval_.load(); }
@@ -83,7 +91,7 @@ private:
     std::atomic<uint64_t> cycles_{0};
     TMemoryStream buffer_;
     std::string scratch_;
-    TCriticalSection lock_{"MMFThread"};
+    mutable TCriticalSection lock_{"MMFThread"};
     std::unique_ptr<TSharedMemory> own_;
 };
 

@@ -32,6 +32,8 @@ inline constexpr char16_t Aborted[] = u"Операция прервана пол
 inline constexpr char16_t TimedOut[] = u"Превышен интервал ожидания";
 inline constexpr char16_t NotAnswering[] = u"Модуль отправки сообщений не отвечает";
 inline constexpr char16_t CannotStart[] = u"Не удалось загрузить модуль отправки сообщений";
+inline constexpr char16_t AnotherSender[] =
+    u"Другая копия Орлинды сейчас отправляет поздравления в социальные сети; повторите позже";
 } // namespace WorkerText
 
 // The worker's time-outs in ms; tests shorten them.
@@ -42,6 +44,7 @@ struct TWorkerTimeouts {
     int TerminateKill = 10000;    // after "Terminate" before the module is killed
     int IdleInterval = 1000;      // pause between passes without a job
     int BusyInterval = 250;       // pause between checks during a job
+    int ChannelWait = 600000;     // for another sender to let the channel go
 };
 
 class TWorkerThread : public SubmissionWorker, public TThread {
@@ -68,6 +71,10 @@ public:
     void Stop() override;
 
     void SetTimeouts(const TWorkerTimeouts& timeouts) { timeouts_ = timeouts; }
+    // While another program of the user sends (it owns the channel): wait for it (the
+    // desktop program; true by default) or fail the greeting at once with AnotherSender
+    // (orlinda-cli).
+    void SetWaitForChannel(bool wait) { waitForChannel_ = wait; }
     const std::string& ModulePath() const { return modulePath_; }
     // The module this worker started, 0 when none.
     uint32_t ModuleProcessId() const { return moduleProcessId_.load(); }
@@ -92,20 +99,20 @@ private:
     void Pass(TIdleState& idle);
     void RunJob();
     void FailGreeting(const std::string& message, bool fatal);
+    // The channel's own block, taken for a job (waiting for another sender when asked
+    // to); false when the greeting was failed instead.
+    bool TakeChannel(uint32_t jobStart);
+    // The module this worker started, started when it is not running.
     bool EnsureModule();
+    // Ends the module this worker started (never another's) and lets the channel go.
     void KillModules();
-    // The module processes on this worker's channel (same channel tag); false when the
-    // processes cannot be listed.
-    bool FindModules(std::vector<TProcessInfo>& modules) const;
     void ApplySettings();
     void SendCommands();
     void OnReply(TMemoryStream& payload);
     static std::string Cp1251(const char16_t* text);
 
     std::string modulePath_;
-    std::string moduleName_;
     std::string skinsFolder_;
-    std::string channelTag_;
     TWorkerTimeouts timeouts_;
     GreetingHandler onGreeting_;
 
@@ -117,6 +124,7 @@ private:
     // Set when the project's queue of greetings changed; the idle pass asks only then.
     std::atomic<bool> queueChanged_{true};
     std::atomic<bool> abortRequested_{false};
+    bool waitForChannel_ = true;
     std::atomic<uint32_t> moduleProcessId_{0};
     std::atomic<uint32_t> lastReceiveTick_{0};
     TCriticalSection lock_{"WorkerThread"};
@@ -127,6 +135,6 @@ private:
 // settings (null: the program's Settings(); not owned, read when the worker is made) and
 // runs modulePath (empty: the default).
 TProjectWorkers SubmissionWorkers(TProjectWorkers workers, const TOptionsList* settings = nullptr,
-                                  std::string modulePath = {});
+                                  std::string modulePath = {}, bool waitForChannel = true);
 
 } // namespace orlinda
