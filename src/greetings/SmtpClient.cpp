@@ -152,9 +152,11 @@ bool TSMTPSend::Login()
 
     sock_.CloseSocket();
     sock_.SetTimeout(Timeout);
+    sock_.SetTrustedFingerprint(TrustedFingerprint);
+    const bool implicitTls = FullSSL || Security == "ssl";
     if (!sock_.Connect(TargetHost, TargetPort))
         return false;
-    if (FullSSL && !sock_.SSLDoConnect())
+    if (implicitTls && !sock_.SSLDoConnect())
         return false;
     if (!ReadResult())
         return false;
@@ -163,11 +165,22 @@ bool TSMTPSend::Login()
 
     if (!Hello())
         return false;
-    if (!FullSSL && FindCap("STARTTLS") && !StartTLS())
-        return false;
+    if (!implicitTls && Security != "none") {
+        if (FindCap("STARTTLS")) {
+            if (!StartTLS())
+                return false;
+        } else if (Security == "starttls") {
+            return Fail(SocketError::TlsFailed, "The server \"" + TargetHost + "\" does not offer STARTTLS");
+        }
+    }
 
     if (UserName.empty() && Password.empty())
         return true;
+    // The password is never sent in clear unless the account says so.
+    if (!sock_.UsingTLS() && Security != "none")
+        return Fail(SocketError::TlsFailed,
+                    "The connection to \"" + TargetHost + "\" is not encrypted, so the password is not sent; "
+                    "choose \"Нет\" under \"Защита соединения\" to send it all the same");
     bool cram = false, login = false, plain = false;
     for (const auto& m : AuthMechanisms()) {
         cram = cram || m == "CRAM-MD5";

@@ -40,6 +40,12 @@ public:
     std::string UserName;
     std::string Password;
     bool FullSSL = false;           // implicit TLS: TLS from the first byte
+    // How the connection is protected: "auto" (STARTTLS when the server offers it),
+    // "starttls" (required), "ssl" (TLS from the first byte, as FullSSL), "none" (plain).
+    // Whatever the choice but "none", the password never goes over a plain connection.
+    std::string Security = "auto";
+    // The SHA-256 fingerprint of a certificate trusted although it does not verify.
+    std::string TrustedFingerprint;
     int Timeout = kDefaultTimeout;  // milliseconds, for connecting and for every reply
     std::string EHLOName;           // the local host name by default
 

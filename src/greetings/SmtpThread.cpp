@@ -317,12 +317,16 @@ void TSMTPThread::Pass()
 
     const bool loginNeeded = !connected_ || client_.TargetHost != settings_.Host ||
                              client_.TargetPort != settings_.Port || client_.UserName != settings_.User ||
-                             client_.Password != settings_.Password || client_.FullSSL != settings_.SSL;
+                             client_.Password != settings_.Password || client_.FullSSL != settings_.SSL ||
+                             client_.Security != settings_.Security ||
+                             client_.TrustedFingerprint != settings_.TrustedFingerprint;
     client_.TargetHost = settings_.Host;
     client_.TargetPort = settings_.Port;
     client_.UserName = settings_.User;
     client_.Password = settings_.Password;
     client_.FullSSL = settings_.SSL;
+    client_.Security = settings_.Security;
+    client_.TrustedFingerprint = settings_.TrustedFingerprint;
     client_.Timeout = kTimeout;
 
     if (Trim(settings_.Host).empty())

@@ -47,6 +47,13 @@ TMailSettings TProject::MailSettings() const
     } catch (...) {
     }
     m.SSL = FSettings->GetBool(SettingsKey::SMTPSSL);
+    // An account set up before the choice existed: TLS from the first byte when its box
+    // is ticked, else STARTTLS when offered.
+    m.Security = FSettings->GetValue(SettingsKey::SMTPSecurity);
+    if (m.Security != "auto" && m.Security != "starttls" && m.Security != "ssl" && m.Security != "none")
+        m.Security = m.SSL ? "ssl" : "auto";
+    m.SSL = m.Security == "ssl";
+    m.TrustedFingerprint = FSettings->GetValue(SettingsKey::SMTPTrust);
     return m;
 }
 
@@ -92,6 +99,14 @@ void TProject::Dispatch(TGreeting& working, bool email)
             } else if (email) {
                 FLastErrorChannel = 0;
                 FErrors.push_back(queued->FErrorStr);
+                // A refused certificate: kept, so the mail settings can offer to trust it.
+                const std::string mark = "(SHA-256 fingerprint ";
+                if (const size_t at = queued->FErrorStr.find(mark); at != std::string::npos) {
+                    const size_t start = at + mark.size();
+                    const size_t end = queued->FErrorStr.find(')', start);
+                    if (end != std::string::npos)
+                        FSettings->SetValue(SettingsKey::SMTPRefusedCert, queued->FErrorStr.substr(start, end - start));
+                }
             } else {
                 FLastErrorChannel = 1;
                 if (queued->FStatus == GreetingFailedFatally) {

@@ -24,6 +24,8 @@ struct TProxySettings {
 struct TMailSettings {
     std::string Host, Port, User, Password; // the password in plain text
     bool SSL = false;
+    std::string Security = "auto";          // "auto", "starttls", "ssl" or "none"
+    std::string TrustedFingerprint;         // SHA-256 of a certificate trusted as it is
 };
 
 // The e-mail sender: sends the greetings of type 0.

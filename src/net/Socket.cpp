@@ -5,10 +5,13 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/evp.h>
 #include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -474,6 +477,63 @@ bool TTCPBlockSocket::SetupTLSContext()
     return true;
 }
 
+namespace {
+
+int SocketIndex()
+{
+    static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+std::string Sha256Colons(X509* cert)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!cert || X509_digest(cert, EVP_sha256(), digest, &length) != 1)
+        return {};
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        if (i)
+            text += ':';
+        text += hex[digest[i] >> 4];
+        text += hex[digest[i] & 15];
+    }
+    return text;
+}
+
+std::string HexOnly(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
+void TTCPBlockSocket::SetTrustedFingerprint(const std::string& sha256)
+{
+    trustedFingerprint_ = HexOnly(sha256);
+}
+
+int TTCPBlockSocket::VerifyPeer(int preverified, X509_STORE_CTX* store)
+{
+    SSL* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* self = ssl ? static_cast<TTCPBlockSocket*>(SSL_get_ex_data(ssl, SocketIndex())) : nullptr;
+    if (!self)
+        return preverified;
+    // The fingerprint of the server's own certificate, whatever the chain says.
+    self->peerFingerprint_ = Sha256Colons(X509_STORE_CTX_get0_cert(store));
+    if (!preverified && !self->trustedFingerprint_.empty() &&
+        HexOnly(self->peerFingerprint_) == self->trustedFingerprint_) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    return preverified;
+}
+
 bool TTCPBlockSocket::SSLDoConnect()
 {
     ClearError();
@@ -489,6 +549,9 @@ bool TTCPBlockSocket::SSLDoConnect()
         return false;
     }
     SSL_set_fd(ssl_, fd_);
+    peerFingerprint_.clear();
+    SSL_set_ex_data(ssl_, SocketIndex(), this);
+    SSL_set_verify(ssl_, SSL_VERIFY_PEER, &TTCPBlockSocket::VerifyPeer);
     bool ok = true;
     if (IsNumericAddress(remoteHost_)) {
         ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), remoteHost_.c_str()) == 1;
@@ -528,7 +591,9 @@ bool TTCPBlockSocket::SSLDoConnect()
             if (verify != X509_V_OK) {
                 SetLastError(SocketError::CertificateRejected,
                              "The certificate of \"" + remoteHost_ + "\" was not accepted: " +
-                                 X509_verify_cert_error_string(verify));
+                                 X509_verify_cert_error_string(verify) +
+                                 (peerFingerprint_.empty() ? std::string()
+                                                           : " (SHA-256 fingerprint " + peerFingerprint_ + ")"));
             } else if (err == SSL_ERROR_SYSCALL && details.empty()) {
                 SetLastError(SocketError::TlsFailed,
                              "TLS handshake failed: " + (errno ? SocketErrorText(errno) : std::string("the peer closed the connection")));

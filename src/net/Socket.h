@@ -10,6 +10,9 @@
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
+struct x509_store_ctx_st;
+typedef struct x509_store_ctx_st X509_STORE_CTX;
+
 namespace orlinda {
 
 // Error codes of the socket layer. Failures of the system calls carry the system's own
@@ -68,6 +71,14 @@ public:
     void SetMaxRecvBandwidth(int bytesPerSecond) { maxRecvBandwidth_ = bytesPerSecond; }
     int MaxSendBandwidth() const { return maxSendBandwidth_; }
     int MaxRecvBandwidth() const { return maxRecvBandwidth_; }
+    // A certificate the user chose to trust although it does not verify (an office
+    // server's own): the SHA-256 of its DER bytes in hex, colons and case free. That one
+    // certificate is accepted from then on; any other, a changed one too, is verified as
+    // usual. Empty: none.
+    void SetTrustedFingerprint(const std::string& sha256);
+    // The SHA-256 fingerprint of the certificate the peer showed in the last handshake,
+    // "AB:CD:…"; empty before one.
+    const std::string& PeerFingerprint() const { return peerFingerprint_; }
     // An extra file of trusted authorities; empty: the ORLINDA_CA_FILE variable, if set.
     void SetCAFile(const std::string& fileName);
     const std::string& CAFile() const { return caFile_; }
@@ -132,6 +143,9 @@ public:
     void SetLastError(int code, const std::string& description = std::string());
 
 private:
+    static int VerifyPeer(int preverified, X509_STORE_CTX* store);
+    std::string trustedFingerprint_;  // upper-case hex, no colons
+    std::string peerFingerprint_;
     enum class Wait { Ready, TimedOut, Aborted, Failed };
     using SteadyTime = std::chrono::steady_clock::time_point;
     std::optional<SteadyTime> deadline_;

@@ -101,6 +101,8 @@ TEST(GreetingWorkers, QueuedEmailGreetingsAreSentAndRecorded)
     settings.SetValue(SettingsKey::SMTPPort, server.PortText());
     settings.SetValue(SettingsKey::SMTPUser, "me");
     settings.SetValue(SettingsKey::SMTPPass, Scramble("pa55", kPasswordKey));
+    // The test server speaks plain text: this account allows its password over it.
+    settings.SetValue(SettingsKey::SMTPSecurity, "none");
     ProjectRun project(settings);
 
     Queue(*project, "a", "anna@example.org", 105);

@@ -145,14 +145,19 @@ private:
     std::vector<std::string> lines_;
 };
 
+// security empty: "ssl" with ssl, else "none" for an account that logs in over the plain
+// test server (the account allows it), else "auto".
 void PointAt(MailRun& run, const SmtpServer& server, const std::string& user = "", const std::string& password = "",
-             bool ssl = false)
+             bool ssl = false, std::string security = {})
 {
     run.Settings().Host = "127.0.0.1";
     run.Settings().Port = server.PortText();
     run.Settings().User = user;
     run.Settings().Password = password;
     run.Settings().SSL = ssl;
+    if (security.empty())
+        security = ssl ? "ssl" : user.empty() && password.empty() ? "auto" : "none";
+    run.Settings().Security = security;
 }
 
 // The trust of the test authority for the TLS cases.
@@ -338,7 +343,7 @@ TEST(SmtpThread, APlainConnectionIsUpgradedWithStartTlsBeforeTheLogin)
     SmtpServer server(options);
     TrustCA trust(server.CA()->CAFile);
     MailRun run;
-    PointAt(run, server, "sender@example.com", "pa55", false);
+    PointAt(run, server, "sender@example.com", "pa55", false, "auto");
     run.Add("g1", "anna@example.org");
     run.Add("g2", "boris@example.org");
     run.Start();
@@ -369,7 +374,7 @@ TEST(SmtpThread, AStartTlsCertificateThatIsNotTrustedStopsTheLoginBeforeThePassw
     options.users = {"sender@example.com:pa55"};
     SmtpServer server(options);  // its authority is not trusted here
     MailRun run;
-    PointAt(run, server, "sender@example.com", "pa55", false);
+    PointAt(run, server, "sender@example.com", "pa55", false, "auto");
     run.Add("g1", "anna@example.org");
     run.Start();
     MailRun::Outcome outcome = run.WaitFor("g1");
@@ -769,4 +774,90 @@ TEST(SmtpMessage, DateHeader)
     EXPECT_EQ(TSMTPThread::MailDate(EncodeDateTime(2024, 3, 5, 10, 0, 7), 3.0 / 24), "Tue, 05 Mar 2024 10:00:07 +0300");
     EXPECT_EQ(TSMTPThread::MailDate(EncodeDateTime(2023, 12, 31, 23, 59, 59), -5.5 / 24), "Sun, 31 Dec 2023 23:59:59 -0530");
     EXPECT_EQ(TSMTPThread::MailDate(EncodeDateTime(2024, 1, 1, 0, 0, 0), 0), "Mon, 01 Jan 2024 00:00:00 +0000");
+}
+
+namespace {
+
+std::string Fingerprint(const std::string& certFile)
+{
+    std::string out;
+    if (FILE* pipe = ::popen(("openssl x509 -noout -fingerprint -sha256 -in '" + certFile + "'").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        ::pclose(pipe);
+    }
+    const size_t eq = out.find('=');
+    out = eq == std::string::npos ? std::string() : out.substr(eq + 1);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+void LoginTo(TSMTPSend& smtp, const SmtpServer& server, const std::string& security, const std::string& trust = {})
+{
+    smtp.TargetHost = "127.0.0.1";
+    smtp.TargetPort = server.PortText();
+    smtp.UserName = "sender@example.com";
+    smtp.Password = "pa55";
+    smtp.Security = security;
+    smtp.TrustedFingerprint = trust;
+    smtp.Timeout = 10000;
+}
+
+} // namespace
+
+TEST(SmtpSecurity, AnUntrustedCertificateIsNamedTrustedByItsFingerprintAndRefusedWhenItChanges)
+{
+    SmtpServer::Options options;
+    options.tls = true;
+    options.starttls = true;
+    options.users = {"sender@example.com:pa55"};
+    SmtpServer office(options);  // its certificate verifies against nothing the client trusts
+    const std::string fingerprint = Fingerprint(office.CA()->CertFile);
+    ASSERT_FALSE(fingerprint.empty());
+
+    TSMTPSend refused;
+    LoginTo(refused, office, "auto");
+    EXPECT_FALSE(refused.Login());
+    const std::string why = refused.Sock().LastErrorDesc();
+    EXPECT_NE(why.find("was not accepted"), std::string::npos) << why;
+    EXPECT_NE(why.find(fingerprint), std::string::npos) << why;
+    EXPECT_EQ(Count(office.Transcripts().empty() ? std::string() : office.Transcripts().back(), "AUTH"), 0u);
+
+    TSMTPSend trusted;
+    LoginTo(trusted, office, "auto", fingerprint);
+    EXPECT_TRUE(trusted.Login()) << trusted.Sock().LastErrorDesc();
+    EXPECT_TRUE(trusted.StartTLSDone());
+    EXPECT_TRUE(trusted.AuthDone());
+    trusted.Logout();
+
+    // The same trust on a server with another certificate: refused again.
+    SmtpServer changed(options);
+    TSMTPSend again;
+    LoginTo(again, changed, "auto", fingerprint);
+    EXPECT_FALSE(again.Login());
+    EXPECT_NE(again.Sock().LastErrorDesc().find("was not accepted"), std::string::npos);
+}
+
+TEST(SmtpSecurity, ThePasswordNeverCrossesAPlainConnectionUnlessTheAccountSaysSo)
+{
+    SmtpServer::Options options;
+    options.users = {"sender@example.com:pa55"};
+    SmtpServer plain(options);  // offers no STARTTLS
+    struct Case {
+        const char* security;
+        bool loggedIn;
+    } cases[] = {{"auto", false}, {"starttls", false}, {"none", true}};
+    for (const Case& c : cases) {
+        TSMTPSend smtp;
+        LoginTo(smtp, plain, c.security);
+        EXPECT_EQ(smtp.Login(), c.loggedIn) << c.security << ": " << smtp.Sock().LastErrorDesc();
+        smtp.Logout();
+    }
+    // Only the "none" account's login reached the server.
+    std::string all;
+    for (const auto& t : plain.Transcripts())
+        all += t;
+    EXPECT_EQ(Count(all, "AUTH "), 1u) << all;
 }

@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -381,6 +382,27 @@ private slots:
         ssl->click();
         QVERIFY(!Saved().GetBool(key::SMTPSSL));
         QCOMPARE(Saved().GetValue(key::SMTPSSL), std::string("FALSE"));
+    }
+
+    void theConnectionsProtectionAndATrustedCertificateAreKeptWithTheAccount()
+    {
+        // The certificate a server showed when it was refused: the page offers to trust it.
+        Settings().SetValue(key::SMTPRefusedCert, "AB:CD:EF");
+        TPrefPage* page = Page(PrefMail);
+        auto* security = Child<QComboBox>(page, "cbSmtpSecurity");
+        QCOMPARE(security->count(), 4);
+        security->setCurrentIndex(3);
+        emit security->activated(3);
+        QCOMPARE(Saved().GetValue(key::SMTPSecurity), std::string("none"));
+        security->setCurrentIndex(2);
+        emit security->activated(2);
+        QVERIFY(Saved().GetBool(key::SMTPSSL));
+        QVERIFY(Child<QCheckBox>(page, "chkSmtpSSL")->isChecked());
+        auto* trustIt = Child<QPushButton>(page, "btnSmtpTrust");
+        QVERIFY(!trustIt->isHidden());
+        trustIt->click();
+        QCOMPARE(Saved().GetValue(key::SMTPTrust), std::string("AB:CD:EF"));
+        QVERIFY(trustIt->isHidden());
     }
 
     void socialAccountsAreStoredScrambledAndTheTextNamesTheOwnBrowser()

@@ -17,8 +17,8 @@ namespace {
 
 std::string Help()
 {
-    return "Usage: orlinda-cli send-mail --host H --port P [--ssl] [--user U] [--pass P]\n"
-           "                             --from A --to B --subject S --text T\n\n"
+    return "Usage: orlinda-cli send-mail --host H --port P [--security S] [--ssl] [--trust SHA256]\n"
+           "                             [--user U] [--pass P] --from A --to B --subject S --text T\n\n"
            "Queues one e-mail greeting the way the greeting chooser does and lets Orlinda's\n"
            "e-mail sender deliver it through the mail server H:P. Prints the greeting's\n"
            "final status (2 sent, 3 failed) and, for a failure, the error text. The exit\n"
@@ -26,7 +26,11 @@ std::string Help()
            "Options:\n"
            "  --host H        the mail server\n"
            "  --port P        its port (25, 465 with --ssl, 587, ...)\n"
-           "  --ssl           TLS from the first byte (implicit TLS)\n"
+           "  --security S    auto (STARTTLS when the server offers it; the default),\n"
+           "                  starttls (required), ssl (TLS from the first byte), none (plain)\n"
+           "  --ssl           the same as --security ssl\n"
+           "  --trust SHA256  accept the server's certificate with this SHA-256 fingerprint\n"
+           "                  although it does not verify (an office server's own)\n"
            "  --user U        log in as U (with --pass)\n"
            "  --pass P        the password\n"
            "  --from A        the sender's address\n"
@@ -34,7 +38,9 @@ std::string Help()
            "  --subject S     the subject (UTF-8)\n"
            "  --text T        the text (UTF-8; line breaks as typed)\n\n"
            "Certificates of TLS servers are checked against the system's trusted\n"
-           "authorities and those in the file named by ORLINDA_CA_FILE.\n";
+           "authorities and those in the file named by ORLINDA_CA_FILE; a refused one is\n"
+           "named with its reason and fingerprint. The password never goes over a plain\n"
+           "connection unless --security none is given.\n";
 }
 
 const char* StatusName(int status)
@@ -52,7 +58,9 @@ const char* StatusName(int status)
 int Run(Context& context)
 {
     ParsedArgs parsed =
-        ParseArgs(context.args, {"--host", "--port", "--user", "--pass", "--from", "--to", "--subject", "--text"}, {"--ssl"});
+        ParseArgs(context.args, {"--host", "--port", "--user", "--pass", "--from", "--to", "--subject", "--text",
+                                 "--security", "--trust"},
+                  {"--ssl"});
     ExpectPositional(parsed, 0, "");
     for (const char* required : {"--host", "--port", "--from", "--to", "--subject", "--text"})
         if (!parsed.Has(required))
@@ -63,7 +71,15 @@ int Run(Context& context)
     settings.SetValue(SettingsKey::SMTPPort, parsed.Get("--port"));
     settings.SetValue(SettingsKey::SMTPUser, parsed.Get("--user"));
     settings.SetValue(SettingsKey::SMTPPass, Scramble(parsed.Get("--pass"), kPasswordKey));
-    settings.SetBool(SettingsKey::SMTPSSL, parsed.Has("--ssl"));
+    std::string security = parsed.Has("--ssl") ? "ssl" : "auto";
+    if (parsed.Has("--security")) {
+        security = parsed.Get("--security");
+        if (security != "auto" && security != "starttls" && security != "ssl" && security != "none")
+            throw UsageError("--security must be auto, starttls, ssl or none, not \"" + security + "\"");
+    }
+    settings.SetBool(SettingsKey::SMTPSSL, security == "ssl");
+    settings.SetValue(SettingsKey::SMTPSecurity, security);
+    settings.SetValue(SettingsKey::SMTPTrust, parsed.Get("--trust"));
 
     auto greeting = std::make_unique<TGreeting>();
     greeting->FName = "send-mail";

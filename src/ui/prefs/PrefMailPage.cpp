@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orlinda {
@@ -29,6 +30,20 @@ const QString User = QStringLiteral("Пользователь:");
 const QString Password = QStringLiteral("Пароль:");
 const QString Extra = QStringLiteral("Дополнительные параметры:");
 const QString Ssl = QStringLiteral("Безопасное соединение");
+const QString Security = QStringLiteral("Защита соединения:");
+const QString SecurityChoices[] = {QStringLiteral("Авто"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS"),
+                                   QStringLiteral("Нет")};
+const char* const SecurityValues[] = {"auto", "starttls", "ssl", "none"};
+const QString SecurityHint = QStringLiteral(
+    "«Авто» — шифровать соединение, если сервер это умеет; «STARTTLS» — всегда шифровать после подключения; "
+    "«SSL/TLS» — шифровать с первого байта (обычно порт 465); «Нет» — без шифрования. Пароль по "
+    "незашифрованному соединению отправляется только при выборе «Нет».");
+const QString Trust = QStringLiteral("Доверенный сертификат (SHA-256):");
+const QString TrustHint = QStringLiteral(
+    "Отпечаток сертификата почтового сервера, которому Вы доверяете, хотя он не подписан известным центром "
+    "(например, сервер Вашей организации). Другой сертификат, в том числе изменившийся, будет отклонён.");
+const QString Refused = QStringLiteral("Сервер предъявил сертификат, которому нет доверия:\n%1");
+const QString TrustIt = QStringLiteral("Доверять этому сертификату");
 const QString Sender = QStringLiteral("Обратный E-Mail:");
 const QString SenderHint = QStringLiteral("Укажите в этом поле Ваш E-Mail адрес, чтобы поздравляемый человек мог "
                                           "ответить на Ваше письмо.");
@@ -55,6 +70,29 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     Column()->addLayout(grid);
     AddHeading(text::Extra);
     ssl_ = AddCheck(text::Ssl, "chkSmtpSSL");
+    auto* securityGrid = new QGridLayout;
+    auto* securityLabel = new QLabel(text::Security, this);
+    security_ = new QComboBox(this);
+    security_->setObjectName(QStringLiteral("cbSmtpSecurity"));
+    for (const QString& choice : text::SecurityChoices)
+        security_->addItem(choice);
+    securityLabel->setBuddy(security_);
+    security_->setAccessibleName(text::Security);
+    security_->setAccessibleDescription(text::SecurityHint);
+    security_->setToolTip(text::SecurityHint);
+    securityGrid->addWidget(securityLabel, 0, 0);
+    securityGrid->addWidget(security_, 0, 1);
+    trust_ = AddField(securityGrid, 1, text::Trust, "edSmtpTrust", 128);
+    trust_->setAccessibleDescription(text::TrustHint);
+    trust_->setToolTip(text::TrustHint);
+    securityGrid->setColumnStretch(1, 1);
+    Column()->addLayout(securityGrid);
+    refused_ = AddText({});
+    refused_->setObjectName(QStringLiteral("lblSmtpRefused"));
+    trustIt_ = new QPushButton(text::TrustIt, this);
+    trustIt_->setObjectName(QStringLiteral("btnSmtpTrust"));
+    trustIt_->setAccessibleName(text::TrustIt);
+    Column()->addWidget(trustIt_, 0, Qt::AlignLeft);
     Column()->addSpacing(8);
     auto* senderGrid = new QGridLayout;
     sender_ = AddField(senderGrid, 0, text::Sender, "edSender", 256);
@@ -71,6 +109,26 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     for (QLineEdit* e : {host_, port_, user_, password_})
         connect(e, &QLineEdit::textChanged, this, [this] { ServerEdited(); });
     connect(ssl_, &QCheckBox::clicked, this, [this] { SslClicked(); });
+    connect(security_, &QComboBox::activated, this, [this](int i) {
+        if (Filling() || i < 0 || i >= 4)
+            return;
+        Settings().SetValue(SettingsKey::SMTPSecurity, text::SecurityValues[i]);
+        Settings().SetBool(SettingsKey::SMTPSSL, i == 2);
+        const QSignalBlocker block(ssl_);
+        ssl_->setChecked(i == 2);
+        SaveSettings();
+    });
+    connect(trust_, &QLineEdit::textChanged, this, [this] {
+        if (Filling())
+            return;
+        Settings().SetValue(SettingsKey::SMTPTrust, trust_->text().trimmed().toStdString());
+        SaveSettings();
+        ShowRefused();
+    });
+    connect(trustIt_, &QPushButton::clicked, this, [this] {
+        // Exactly the certificate the server showed last: from now on it is accepted.
+        trust_->setText(QString::fromStdString(Settings().GetValue(SettingsKey::SMTPRefusedCert)));
+    });
     connect(sender_, &QLineEdit::textChanged, this, [this] {
         if (Filling())
             return;
@@ -117,6 +175,28 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     ssl_->setChecked(f.ssl);
     ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
+    const QSignalBlocker b8(security_), b9(trust_);
+    std::string security = s.GetValue(SettingsKey::SMTPSecurity);
+    int index = f.ssl ? 2 : 0;
+    for (int i = 0; i < 4; ++i)
+        if (security == text::SecurityValues[i])
+            index = i;
+    if (f.ssl)
+        index = 2;  // TLS from the first byte, as the box (and a preset) says
+    security_->setCurrentIndex(index);
+    trust_->setText(QString::fromStdString(s.GetValue(SettingsKey::SMTPTrust)));
+    ShowRefused();
+}
+
+void TPrefMailPage::ShowRefused()
+{
+    // The certificate the server showed when it was last refused, unless it is the trusted one.
+    const QString refused = QString::fromStdString(Settings().GetValue(SettingsKey::SMTPRefusedCert));
+    auto hex = [](QString t) { return t.remove(QLatin1Char(':')).trimmed().toUpper(); };
+    const bool show = !refused.isEmpty() && hex(refused) != hex(trust_->text());
+    refused_->setText(text::Refused.arg(refused));
+    refused_->setVisible(show);
+    trustIt_->setVisible(show);
 }
 
 void TPrefMailPage::PresetChosen(int index)
@@ -148,6 +228,9 @@ void TPrefMailPage::SslClicked()
     if (Filling())
         return;
     Settings().SetBool(SettingsKey::SMTPSSL, ssl_->isChecked());
+    Settings().SetValue(SettingsKey::SMTPSecurity, ssl_->isChecked() ? "ssl" : "auto");
+    const QSignalBlocker block(security_);
+    security_->setCurrentIndex(ssl_->isChecked() ? 2 : 0);
     SaveSettings();
 }
 

@@ -10,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace orlinda {
 
@@ -29,6 +30,7 @@ private:
     void PresetChosen(int index);
     void ServerEdited();
     void SslClicked();
+    void ShowRefused();
     void Show(QLineEdit* box, QLabel* caption, const std::string& value, bool fixed);
 
     TSmtpPresets presets_;
@@ -39,6 +41,10 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* ssl_ = nullptr;
     QLineEdit* sender_ = nullptr;
+    QComboBox* security_ = nullptr;
+    QLineEdit* trust_ = nullptr;
+    QLabel* refused_ = nullptr;
+    QPushButton* trustIt_ = nullptr;
 };
 
 } // namespace orlinda
