@@ -254,10 +254,12 @@ TLibraryReport CheckLibrary(const std::vector<TLibraryGreeting>& texts, const st
 
     auto anniversary = [](const TLibraryGreeting& g) { return g.HolidayUID == kAnniversary; };
     row("годовщина свадьбы: всего", count(anniversary), 60);
-    for (const auto& [years, name] : kNamedAnniversaries)
-        row("годовщина свадьбы: " + std::to_string(years) + " (" + name + ")",
+    for (const auto& named : kNamedAnniversaries) {
+        const int32_t years = named.first;
+        row("годовщина свадьбы: " + std::to_string(years) + " (" + named.second + ")",
             count([&](const TLibraryGreeting& g) { return anniversary(g) && g.MinAge == years && g.MaxAge == years; }),
             2);
+    }
 
     for (const TCheckedHoliday& h : holidays) {
         if (IsRemembranceDay(h.UID))
