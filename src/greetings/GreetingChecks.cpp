@@ -68,7 +68,7 @@ std::vector<std::string> AddressStretches(const std::string& text)
     std::u16string current;
     auto flush = [&] {
         const std::string s = Utf16ToUtf8(current);
-        if (!TextWords(s).empty() && TextWords(s).size() <= 3)
+        if (const size_t words = TextWords(s).size(); words > 0 && words <= 3)
             stretches.push_back(s);
         current.clear();
     };

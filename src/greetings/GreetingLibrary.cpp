@@ -1,9 +1,9 @@
 #include "greetings/GreetingLibrary.h"
 
 #include "core/Digest.h"
+#include "platform/Folders.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 namespace orlinda {
@@ -288,14 +288,12 @@ bool TGreetingLibrary::Parse(const std::string& data)
 
 bool TGreetingLibrary::LoadFromFile(const std::string& fileName)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) {
+    std::string data;
+    if (!ReadFileContent(fileName, data)) {
         Assign({});
         return false;
     }
-    std::ostringstream data;
-    data << in.rdbuf();
-    return Parse(data.str());
+    return Parse(data);
 }
 
 void TGreetingLibrary::Assign(std::vector<TLibraryGreeting> texts)

@@ -14,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <random>
-#include <tuple>
 
 namespace orlinda {
 
@@ -116,8 +115,7 @@ void TGreetingThread::SetPendingFile(const std::string& fileName)
 {
     history_.SetPendingFile(fileName);
     // The user's own texts live beside the history of the user's greetings.
-    const size_t slash = fileName.find_last_of('/');
-    own_.SetFile(slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1) + "mygreetings.dat");
+    own_.SetFile(fileName.empty() ? std::string() : FolderOfPath(fileName) + "mygreetings.dat");
     Wake();  // lines read from the file are reported in their time
 }
 
@@ -475,24 +473,12 @@ TGreetingThread::PoolEntry TGreetingThread::MakeEntry(std::unique_ptr<TOptionsLi
     return e;
 }
 
-TGreetingThread::PoolEntry TGreetingThread::MakeEntry(const TLibraryGreeting& text)
-{
-    PoolEntry e;
-    FillEntry(e, text);
-    return e;
-}
-
 void TGreetingThread::FillEntry(PoolEntry& e, const TLibraryGreeting& text)
 {
+    // What the filters read comes from the text itself (LibraryTextSuits).
     e.name = std::to_string(text.WishID);
     e.local = &text;
     e.wish = text.WishID;
-    e.sex = text.Sex;
-    e.style = text.Style;
-    e.target = text.Target;
-    e.holiday = text.HolidayUID;
-    e.minAge = text.MinAge;
-    e.maxAge = text.MaxAge;
 }
 
 const std::string& TGreetingThread::PoolEntry::Text() const
@@ -507,11 +493,6 @@ void TGreetingThread::SetLibrary(std::shared_ptr<const TGreetingLibrary> library
 {
     std::lock_guard guard(lock_);
     library_ = std::move(library);
-}
-
-void TGreetingThread::SetOwnGreetingsFile(const std::string& fileName)
-{
-    own_.SetFile(fileName);
 }
 
 void TGreetingThread::AppendLocal()
@@ -573,16 +554,29 @@ bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
         return false;
     if (!banned_.empty() && banned_.count(entry.name))
         return false;
-    if (entry.local) {
-        if ((entry.sex != 0 && entry.sex != r.sex) || (entry.style != 0 && entry.style != r.style) ||
-            (entry.target != 0 && entry.target != r.target))
-            return false;
-    } else if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
-               (entry.target != 0 && r.FTarget != entry.targetText)) {
+    // A text of this machine: the library's own rule (an age-bound text only for a known
+    // age), and never twice to the same person.
+    if (entry.local)
+        return LibraryTextSuits(*entry.local, holidayUID_, r.sex, r.style, r.target, r.age) && MatchesSearch(entry) &&
+               !history_.LocalWishSentTo(r.crc, entry.wish);
+    if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
+        (entry.target != 0 && r.FTarget != entry.targetText))
         return false;
-    }
     if (entry.holiday != 0 && entry.holiday != holidayUID_)
         return false;
+    if (!MatchesSearch(entry))
+        return false;
+    if (r.age > 0) {
+        if (entry.minAge != 0 && r.age < entry.minAge)
+            return false;
+        if (entry.maxAge != 0 && r.age > entry.maxAge)
+            return false;
+    }
+    return !history_.WishUsed(entry.wish);
+}
+
+bool TGreetingThread::MatchesSearch(const PoolEntry& entry) const
+{
     if (!search_.empty()) {
         if (!entry.foldedMade) {
             entry.folded = Folded(entry.Text());
@@ -592,22 +586,7 @@ bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
             if (entry.folded.find(word) == std::string::npos)
                 return false;
     }
-    if (entry.wish < 0) {
-        // A text of this machine: one for an age only when the age is known, and never
-        // twice to the same person.
-        if (entry.minAge != 0 && r.age < entry.minAge)
-            return false;
-        if (entry.maxAge != 0 && (r.age <= 0 || r.age > entry.maxAge))
-            return false;
-        return !history_.LocalWishSentTo(r.crc, entry.wish);
-    }
-    if (r.age > 0) {
-        if (entry.minAge != 0 && r.age < entry.minAge)
-            return false;
-        if (entry.maxAge != 0 && r.age > entry.maxAge)
-            return false;
-    }
-    return !history_.WishUsed(entry.wish);
+    return true;
 }
 
 void TGreetingThread::SetWish(Recipient& r, const std::string& wish)
@@ -832,7 +811,7 @@ int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text,
             g.HolidayUID = holidayUID_;
             g.Text = text;
             ownPool_.push_back(std::move(g));
-            pool_.push_back(MakeEntry(ownPool_.back()));
+            FillEntry(pool_.emplace_back(), ownPool_.back());
         }
     }
     // The recipient now stands on the kept text.

@@ -72,8 +72,6 @@ public:
     // pool; with one they follow the service's texts once it has no more to give (or
     // cannot be reached).
     void SetLibrary(std::shared_ptr<const TGreetingLibrary> library);
-    void SetOwnGreetingsFile(const std::string& fileName);
-    TOwnGreetings& OwnGreetings() { return own_; }
     // Keeps the recipient's current text in "Мои поздравления" for this occasion and offers
     // it from now on; when the text shown was an own text that the user then edited
     // (editedOwn), that text is replaced instead. Returns the text's number; raises when
@@ -159,14 +157,15 @@ private:
     void FinishFetch(uint32_t requestStart);
     void Raise(const std::function<void()> TGreetingThread::*handler);
 
-    // One text of the pool. A service text keeps the lines the service sent; a local text
-    // points at its library or own text (lines are made only when it is shown). What the
-    // filters read is taken out once.
+    // One text of the pool. A service text keeps the lines the service sent, what the
+    // filters read taken out once; a local text points at its library or own text (lines
+    // are made only when it is shown).
     struct PoolEntry {
         std::string name;                     // the WishID as text; "" for the placeholder
         std::unique_ptr<TOptionsList> lines;  // service texts
         const TLibraryGreeting* local = nullptr;
         int32_t wish = 0;
+        // A service text's attributes.
         int32_t sex = 0, style = 0, target = 0, holiday = 0, minAge = 0, maxAge = 0;
         std::string sexText, styleText, targetText;
         std::string text;                     // a service text's words
@@ -175,12 +174,13 @@ private:
         const std::string& Text() const;
     };
     static PoolEntry MakeEntry(std::unique_ptr<TOptionsList> lines);
-    static PoolEntry MakeEntry(const TLibraryGreeting& text);
     static void FillEntry(PoolEntry& entry, const TLibraryGreeting& text);
 
     // Under lock_:
     Recipient* FindRecipient(int32_t identityCRC);
     bool Suitable(const PoolEntry& entry, const Recipient& r) const;
+    // Every word of the search is in the entry's text (no search: any text).
+    bool MatchesSearch(const PoolEntry& entry) const;
     // The library's and the user's texts of the occasion, least recently used last.
     void AppendLocal();
     void SetWish(Recipient& r, const std::string& wish);

@@ -1,7 +1,6 @@
 #include "greetings/OwnGreetings.h"
 
 #include "core/AtomicFile.h"
-#include "core/Log.h"
 
 #include <algorithm>
 
@@ -17,12 +16,6 @@ void TOwnGreetings::SetFile(const std::string& fileName)
     texts_ = stored.Texts();
     // Only the user's own numbers count: anything else in the file is not ours.
     std::erase_if(texts_, [](const TLibraryGreeting& g) { return !IsOwnWish(g.WishID); });
-}
-
-std::string TOwnGreetings::File() const
-{
-    std::lock_guard guard(lock_);
-    return file_;
 }
 
 int32_t TOwnGreetings::Add(int32_t holidayUID, const std::string& text)
@@ -53,17 +46,6 @@ bool TOwnGreetings::Update(int32_t wish, const std::string& text)
             return true;
         }
     return false;
-}
-
-bool TOwnGreetings::Remove(int32_t wish)
-{
-    std::lock_guard guard(lock_);
-    const size_t before = texts_.size();
-    std::erase_if(texts_, [wish](const TLibraryGreeting& g) { return g.WishID == wish; });
-    if (texts_.size() == before)
-        return false;
-    Save();
-    return true;
 }
 
 std::vector<TLibraryGreeting> TOwnGreetings::Texts() const

@@ -13,14 +13,12 @@ namespace orlinda {
 class TOwnGreetings {
 public:
     void SetFile(const std::string& fileName);
-    std::string File() const;
 
     // Keeps a text for the occasion; returns its number (-1,000,000,000 and below). A text
     // kept already for that occasion is not kept twice: its number is returned.
     int32_t Add(int32_t holidayUID, const std::string& text);
     // Replaces the words of a kept text; false when there is no such text.
     bool Update(int32_t wish, const std::string& text);
-    bool Remove(int32_t wish);
     std::vector<TLibraryGreeting> Texts() const;
 
 private:

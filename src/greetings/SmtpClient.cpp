@@ -77,10 +77,7 @@ bool TSMTPSend::ReadResult()
     // The whole reply, however many lines, within the time-out: a server that answers a
     // byte at a time does not hold the sender.
     sock_.SetDeadline(Timeout);
-    struct Clear {
-        TTCPBlockSocket& sock;
-        ~Clear() { sock.ClearDeadline(); }
-    } clear{sock_};
+    const TTCPBlockSocket::TDeadlineScope deadline{sock_};
     for (int n = 0; n < kMaxReplyLines; ++n) {
         std::string line = sock_.RecvString(Timeout);
         if (sock_.LastError() != 0)

@@ -34,18 +34,26 @@ void SetMarriageYearUnknown(TIdentity& person, bool unknown)
     person.SetOption(BirthYear::MarriageUnknownKey, unknown ? "TRUE" : "");
 }
 
+namespace {
+
+// Whole years from a date to the day; 0 when the date or its year is unknown.
+int YearsSince(TDateTime date, bool yearUnknown, TDateTime day)
+{
+    if (date == 0 || !std::isfinite(date) || yearUnknown)
+        return 0;
+    return YearsBetween(date, std::floor(day) + 1);
+}
+
+} // namespace
+
 int AgeOn(const TIdentity& person, TDateTime day)
 {
-    if (person.FBirthday == 0 || !std::isfinite(person.FBirthday) || IsBirthYearUnknown(person))
-        return 0;
-    return YearsBetween(person.FBirthday, std::floor(day) + 1);
+    return YearsSince(person.FBirthday, IsBirthYearUnknown(person), day);
 }
 
 int MarriageYearsOn(const TIdentity& person, TDateTime day)
 {
-    if (person.FMarriageDate == 0 || !std::isfinite(person.FMarriageDate) || IsMarriageYearUnknown(person))
-        return 0;
-    return YearsBetween(person.FMarriageDate, std::floor(day) + 1);
+    return YearsSince(person.FMarriageDate, IsMarriageYearUnknown(person), day);
 }
 
 std::string BirthdayText(const TIdentity& person)

@@ -230,8 +230,12 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
 
 void TProject::MergeChangesOnDisk(TNamedObjectList& list, const std::string& fileName)
 {
-    auto stamp = FFileStamp.find(fileName);
-    if (stamp == FFileStamp.end() || FFileStamp[fileName] == FileStamp(fileName) || !IsExistingFile(fileName))
+    // Unchanged since it was last read or written here (or gone, or never known): nothing to take in.
+    const auto known = FFileStamp.find(fileName);
+    if (known == FFileStamp.end())
+        return;
+    const std::string now = FileStamp(fileName);
+    if (now.empty() || now == known->second)
         return;
     std::string theirs;
     try {
@@ -241,7 +245,7 @@ void TProject::MergeChangesOnDisk(TNamedObjectList& list, const std::string& fil
         return;
     }
     if (theirs == FFileContent[fileName]) {
-        FFileStamp[fileName] = FileStamp(fileName);  // touched, not changed
+        FFileStamp[fileName] = now;  // touched, not changed
         return;
     }
     FMerging.insert(fileName);

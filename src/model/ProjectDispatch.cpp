@@ -9,6 +9,7 @@
 #include "core/Windows1251.h"
 #include "model/DateRules.h"
 #include "model/SettingsKeys.h"
+#include "model/SmtpPresets.h"
 
 #include <algorithm>
 
@@ -46,12 +47,7 @@ TMailSettings TProject::MailSettings() const
         m.Password = Unscramble(FSettings->GetValue(SettingsKey::SMTPPass), kPasswordKey);
     } catch (...) {
     }
-    m.SSL = FSettings->GetBool(SettingsKey::SMTPSSL);
-    // An account set up before the choice existed: TLS from the first byte when its box
-    // is ticked, else STARTTLS when offered.
-    m.Security = FSettings->GetValue(SettingsKey::SMTPSecurity);
-    if (m.Security != "auto" && m.Security != "starttls" && m.Security != "ssl" && m.Security != "none")
-        m.Security = m.SSL ? "ssl" : "auto";
+    m.Security = SmtpSecurityOf(*FSettings);
     m.SSL = m.Security == "ssl";
     m.TrustedFingerprint = FSettings->GetValue(SettingsKey::SMTPTrust);
     return m;
@@ -100,7 +96,7 @@ void TProject::Dispatch(TGreeting& working, bool email)
                 FLastErrorChannel = 0;
                 FErrors.push_back(queued->FErrorStr);
                 // A refused certificate: kept, so the mail settings can offer to trust it.
-                const std::string mark = "(SHA-256 fingerprint ";
+                const std::string mark = kRefusedFingerprintMark;
                 if (const size_t at = queued->FErrorStr.find(mark); at != std::string::npos) {
                     const size_t start = at + mark.size();
                     const size_t end = queued->FErrorStr.find(')', start);

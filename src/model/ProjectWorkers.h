@@ -28,6 +28,10 @@ struct TMailSettings {
     std::string TrustedFingerprint;         // SHA-256 of a certificate trusted as it is
 };
 
+// How a refused certificate is named in a failure's text: this mark, "AB:CD:…", ")". The
+// project takes it from there so that the mail settings can offer to trust it.
+inline constexpr char kRefusedFingerprintMark[] = " (SHA-256 fingerprint ";
+
 // The e-mail sender: sends the greetings of type 0.
 class MailSender {
 public:

@@ -96,4 +96,20 @@ void StoreSmtpFields(TOptionsList& settings, const TSmtpFields& fields)
     settings.SetBool(SettingsKey::SMTPSSL, fields.ssl);
 }
 
+bool IsSmtpSecurity(const std::string& value)
+{
+    for (const char* known : kSmtpSecurityValues)
+        if (value == known)
+            return true;
+    return false;
+}
+
+std::string SmtpSecurityOf(const TOptionsList& settings)
+{
+    const std::string value = settings.GetValue(SettingsKey::SMTPSecurity);
+    if (IsSmtpSecurity(value))
+        return value;
+    return settings.GetBool(SettingsKey::SMTPSSL) ? "ssl" : "auto";
+}
+
 } // namespace orlinda

@@ -48,4 +48,12 @@ private:
 // SMTPPort, SMTPUser, SMTPPass (scrambled) and SMTPSSL.
 void StoreSmtpFields(TOptionsList& settings, const TSmtpFields& fields);
 
+// The protection of the mail connection, as "SMTPSecurity" holds it, in the order the mail
+// page lists them: STARTTLS when offered, STARTTLS required, TLS from the first byte, none.
+inline constexpr const char* kSmtpSecurityValues[] = {"auto", "starttls", "ssl", "none"};
+bool IsSmtpSecurity(const std::string& value);
+// The account's protection; an account from before the choice (or with a value not known)
+// takes "ssl" when its SMTPSSL box is ticked, else "auto".
+std::string SmtpSecurityOf(const TOptionsList& settings);
+
 } // namespace orlinda

@@ -165,17 +165,17 @@ void TUsageHistory::SetPendingFile(const std::string& fileName)
     std::lock_guard guard(lock_);
     pendingFile_ = fileName;
     LoadPending();
-    const size_t slash = fileName.find_last_of('/');
-    localFile_ = fileName.empty() ? std::string()
-                                  : (slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1)) +
-                                        "localhistory.dat";
+    localFile_ = fileName.empty() ? std::string() : FolderOfPath(fileName) + "localhistory.dat";
     LoadLocal();
 }
 
-std::string TUsageHistory::LocalFile() const
+void TUsageHistory::AddLocal(const LocalRecord& r)
 {
-    std::lock_guard guard(lock_);
-    return localFile_;
+    local_.push_back(r);
+    localGreeted_.emplace(r.identity, r.holiday, r.year);
+    localSent_.emplace(r.identity, r.wish);
+    double& last = localLastSent_[r.wish];
+    last = std::max(last, r.day);
 }
 
 void TUsageHistory::LoadLocal()
@@ -200,12 +200,7 @@ void TUsageHistory::LoadLocal()
             ok = ParseDecimal(GetField(line, i, ';'), f[i]);
         if (!ok)
             continue;  // a damaged line says nothing; the others stand
-        LocalRecord r{f[0], f[1], f[2], f[3], static_cast<double>(f[4])};
-        local_.push_back(r);
-        localGreeted_.emplace(r.identity, r.holiday, r.year);
-        localSent_.emplace(r.identity, r.wish);
-        double& last = localLastSent_[r.wish];
-        last = std::max(last, r.day);
+        AddLocal({f[0], f[1], f[2], f[3], static_cast<double>(f[4])});
     }
 }
 
@@ -319,12 +314,7 @@ void TUsageHistory::RecordUsage(int32_t identity, int32_t holiday, int32_t wish,
     std::lock_guard guard(lock_);
     if (wish < 0) {
         // A text of this machine: remembered here, never reported.
-        LocalRecord r{identity, holiday, wish, year, std::floor(Now())};
-        local_.push_back(r);
-        localGreeted_.emplace(identity, holiday, year);
-        localSent_.emplace(identity, wish);
-        double& last = localLastSent_[wish];
-        last = std::max(last, r.day);
+        AddLocal({identity, holiday, wish, year, std::floor(Now())});
         SaveLocal();
         return;
     }

@@ -92,7 +92,6 @@ public:
 
     // For diagnostics and tests.
     std::vector<std::string> PendingLines() const;
-    std::string LocalFile() const;
     std::vector<Record> ConfirmedRecords() const;
     std::string ConfirmedFile() const;
     std::string PendingFile() const;
@@ -114,6 +113,8 @@ private:
         double day;
     };
     void LoadLocal();
+    // Keeps a record and its lookups.
+    void AddLocal(const LocalRecord& record);
     void SaveLocal() const;
     std::string localFile_;
     std::vector<LocalRecord> local_;

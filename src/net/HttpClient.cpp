@@ -419,10 +419,7 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
     const int wait = Wait();
     sock_->SetTimeout(timeout_);
     // Whatever way this exchange ends, no limit of its stays on the socket.
-    struct ClearDeadline {
-        TTCPBlockSocket* sock;
-        ~ClearDeadline() { sock->ClearDeadline(); }
-    } clearDeadline{sock_.get()};
+    const TTCPBlockSocket::TDeadlineScope deadline{*sock_};
 
     std::string keptStatus;
     bool haveKeptStatus = false;

@@ -1,5 +1,7 @@
 #include "net/Socket.h"
 
+#include "model/ProjectWorkers.h"
+
 #include "core/Base64.h"
 #include "net/Url.h"
 
@@ -524,8 +526,10 @@ int TTCPBlockSocket::VerifyPeer(int preverified, X509_STORE_CTX* store)
     auto* self = ssl ? static_cast<TTCPBlockSocket*>(SSL_get_ex_data(ssl, SocketIndex())) : nullptr;
     if (!self)
         return preverified;
-    // The fingerprint of the server's own certificate, whatever the chain says.
-    self->peerFingerprint_ = Sha256Colons(X509_STORE_CTX_get0_cert(store));
+    // The fingerprint of the server's own certificate, whatever the chain says: once a
+    // handshake, though the callback runs for every certificate of the chain.
+    if (self->peerFingerprint_.empty())
+        self->peerFingerprint_ = Sha256Colons(X509_STORE_CTX_get0_cert(store));
     if (!preverified && !self->trustedFingerprint_.empty() &&
         HexOnly(self->peerFingerprint_) == self->trustedFingerprint_) {
         X509_STORE_CTX_set_error(store, X509_V_OK);
@@ -593,7 +597,7 @@ bool TTCPBlockSocket::SSLDoConnect()
                              "The certificate of \"" + remoteHost_ + "\" was not accepted: " +
                                  X509_verify_cert_error_string(verify) +
                                  (peerFingerprint_.empty() ? std::string()
-                                                           : " (SHA-256 fingerprint " + peerFingerprint_ + ")"));
+                                                           : kRefusedFingerprintMark + peerFingerprint_ + ")"));
             } else if (err == SSL_ERROR_SYSCALL && details.empty()) {
                 SetLastError(SocketError::TlsFailed,
                              "TLS handshake failed: " + (errno ? SocketErrorText(errno) : std::string("the peer closed the connection")));

@@ -58,6 +58,11 @@ public:
     // body that keeps coming at a fair rate is not cut. milliseconds <= 0 clears it.
     void SetDeadline(int milliseconds, int msPerKiB = 0);
     void ClearDeadline() { SetDeadline(0); }
+    // For the length of a protocol step: ClearDeadline when it ends, however it ends.
+    struct TDeadlineScope {
+        TTCPBlockSocket& socket;
+        ~TDeadlineScope() { socket.ClearDeadline(); }
+    };
     int Timeout() const { return timeout_; }
     // A received line may end in CR LF, LF or CR (on); only CR LF (off).
     void SetConvertLineEnd(bool on) { convertLineEnd_ = on; }

@@ -108,26 +108,6 @@ bool ProcessSnapshot(std::vector<TProcessInfo>& list)
     return true;
 }
 
-bool ProcessEnvironmentValue(uint32_t pid, const std::string& name, std::string& value)
-{
-    std::string env;
-    if (!ReadSmallFile("/proc/" + std::to_string(pid) + "/environ", env))
-        return false;
-    const std::string prefix = name + "=";
-    size_t start = 0;
-    while (start < env.size()) {
-        size_t end = env.find('\0', start);
-        if (end == std::string::npos)
-            end = env.size();
-        if (env.compare(start, prefix.size(), prefix) == 0) {
-            value = env.substr(start + prefix.size(), end - start - prefix.size());
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 uint32_t StartProcess(const std::string& path, const std::vector<std::string>& args, const std::string& folder,
                       bool /*show*/)
 {

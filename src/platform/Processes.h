@@ -16,10 +16,6 @@ struct TProcessInfo {
 // are reaped on the way). False when /proc cannot be read.
 bool ProcessSnapshot(std::vector<TProcessInfo>& list);
 
-// The value of one variable in a process's environment; false when it is not set there or
-// the environment cannot be read (another user's process).
-bool ProcessEnvironmentValue(uint32_t pid, const std::string& name, std::string& value);
-
 // Starts path with the given arguments (argv[0] is path) in folder (empty: the
 // executable's folder), inheriting the environment. show is a hint for platforms with
 // windows. The process id, or 0 when the file does not exist or cannot be started.

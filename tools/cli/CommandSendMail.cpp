@@ -8,6 +8,7 @@
 #include "core/Unicode.h"
 #include "greetings/SmtpThread.h"
 #include "model/SettingsKeys.h"
+#include "model/SmtpPresets.h"
 
 #include <iostream>
 
@@ -74,7 +75,7 @@ int Run(Context& context)
     std::string security = parsed.Has("--ssl") ? "ssl" : "auto";
     if (parsed.Has("--security")) {
         security = parsed.Get("--security");
-        if (security != "auto" && security != "starttls" && security != "ssl" && security != "none")
+        if (!IsSmtpSecurity(security))
             throw UsageError("--security must be auto, starttls, ssl or none, not \"" + security + "\"");
     }
     settings.SetBool(SettingsKey::SMTPSSL, security == "ssl");

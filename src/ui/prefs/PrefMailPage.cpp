@@ -33,7 +33,6 @@ const QString Ssl = QStringLiteral("Безопасное соединение");
 const QString Security = QStringLiteral("Защита соединения:");
 const QString SecurityChoices[] = {QStringLiteral("Авто"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS"),
                                    QStringLiteral("Нет")};
-const char* const SecurityValues[] = {"auto", "starttls", "ssl", "none"};
 const QString SecurityHint = QStringLiteral(
     "«Авто» — шифровать соединение, если сервер это умеет; «STARTTLS» — всегда шифровать после подключения; "
     "«SSL/TLS» — шифровать с первого байта (обычно порт 465); «Нет» — без шифрования. Пароль по "
@@ -112,7 +111,7 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     connect(security_, &QComboBox::activated, this, [this](int i) {
         if (Filling() || i < 0 || i >= 4)
             return;
-        Settings().SetValue(SettingsKey::SMTPSecurity, text::SecurityValues[i]);
+        Settings().SetValue(SettingsKey::SMTPSecurity, kSmtpSecurityValues[i]);
         Settings().SetBool(SettingsKey::SMTPSSL, i == 2);
         const QSignalBlocker block(ssl_);
         ssl_->setChecked(i == 2);
@@ -176,14 +175,11 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
     const QSignalBlocker b8(security_), b9(trust_);
-    std::string security = s.GetValue(SettingsKey::SMTPSecurity);
-    int index = f.ssl ? 2 : 0;
+    // TLS from the first byte when the box (or a preset) says so, else the account's choice.
+    const std::string security = f.ssl ? std::string("ssl") : SmtpSecurityOf(s);
     for (int i = 0; i < 4; ++i)
-        if (security == text::SecurityValues[i])
-            index = i;
-    if (f.ssl)
-        index = 2;  // TLS from the first byte, as the box (and a preset) says
-    security_->setCurrentIndex(index);
+        if (security == kSmtpSecurityValues[i])
+            security_->setCurrentIndex(i);
     trust_->setText(QString::fromStdString(s.GetValue(SettingsKey::SMTPTrust)));
     ShowRefused();
 }
