@@ -79,8 +79,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarvell <support@tarvell.com>")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.tarvell.com/")
+# No address of a host we do not run: ".invalid" never resolves (RFC 2606).
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Orlinda developers <orlinda@developers.invalid>")
 # The Qt platform plugins are loaded at run time, so shlibdeps cannot see them.
 if(TARGET Qt6::Widgets)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")

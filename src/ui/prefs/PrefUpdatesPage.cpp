@@ -78,7 +78,7 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
     auto* grid = new QGridLayout;
     serviceUrl_ = AddField(grid, 0, text::ServiceUrl, "edServiceURL", 512);
     updateUrl_ = AddField(grid, 1, text::UpdateUrl, "edUpdateAddress", 512);
-    serviceUrl_->setPlaceholderText(QStringLiteral("http://orlinda.example.org/"));
+    serviceUrl_->setPlaceholderText(QStringLiteral("http://сервер:8080/"));
     grid->setColumnStretch(1, 1);
     Column()->addLayout(grid);
     status_ = AddText({});
