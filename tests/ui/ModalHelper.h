@@ -8,12 +8,14 @@
 
 namespace orlinda::test {
 
-inline void WhenModal(std::function<void(QWidget*)> act)
+// `which`, when given, picks the dialog (another modal may already be up: an editor that is
+// about to ask a question).
+inline void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> which = {})
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, which] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible() && (!which || which(w))) {
             timer->stop();
             timer->deleteLater();
             act(w);

@@ -10,9 +10,10 @@
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/widgets/CheckListView.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "ui/widgets/DateField.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +48,25 @@ void Answer(const QString& caption, QString* text = nullptr)
 }
 
 } // namespace
+
+// Types a text key by key, Cyrillic letters too (keyClicks takes Latin-1 only).
+void Type(QWidget* w, const QString& text)
+{
+    for (QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Closes the next message box and keeps what it said.
+void AnswerWithItsText(QString& message)
+{
+    WhenModal([&message](QWidget* w) {
+        auto* text = w->findChild<QLabel*>(QStringLiteral("AlphaText"));
+        message = text ? text->text() : QString();
+        w->close();
+    });
+}
 
 class TestDlgEditIdentity : public QObject {
     Q_OBJECT
@@ -125,9 +145,9 @@ private slots:
         Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Пётр"));
         Find<QComboBox>(dialog, "cbStyle")->setCurrentIndex(1);
         Find<QComboBox>(dialog, "cbTarget")->setCurrentIndex(8);
-        Find<QDateEdit>(dialog, "dtBirthday")->setDate(QDate(1980, 4, 12));
+        Find<TDateField>(dialog, "dtBirthday")->setDate(QDate(1980, 4, 12));
         Find<QCheckBox>(dialog, "chkMarriageCongrat")->setChecked(true);
-        Find<QDateEdit>(dialog, "dtMarriage")->setDate(QDate(2005, 6, 25));
+        Find<TDateField>(dialog, "dtMarriage")->setDate(QDate(2005, 6, 25));
         QComboBox* spouse = Find<QComboBox>(dialog, "cbSpouse");
         QCOMPARE(spouse->count(), 3); // nobody, Анна Смирнова, Вера
         QCOMPARE(spouse->itemText(1), QStringLiteral("Анна Смирнова"));
@@ -315,9 +335,9 @@ private slots:
         TdlgEditIdentity dialog(people_, holidays_);
         dialog.Load(person, false);
         QCheckBox* unknown = Find<QCheckBox>(dialog, "chkBirthYearUnknown");
-        QDateEdit* birthday = Find<QDateEdit>(dialog, "dtBirthday");
+        TDateField* birthday = Find<TDateField>(dialog, "dtBirthday");
         QVERIFY(unknown->isChecked());
-        QCOMPARE(birthday->text(), QStringLiteral("29.02"));
+        QCOMPARE(birthday->Edit()->text(), QStringLiteral("29.02"));
         dialog.Store(person);
         QCOMPARE(person.FBirthday, EncodeDate(1904, 2, 29));
         QCOMPARE(person.Option("BirthYearUnknown"), std::string("TRUE"));
@@ -331,7 +351,127 @@ private slots:
         person.FBirthday = EncodeDate(1904, 3, 1);
         dialog.Load(person, false);
         QVERIFY(!unknown->isChecked());
-        QCOMPARE(birthday->text(), QStringLiteral("01.03.1904"));
+        QCOMPARE(birthday->Edit()->text(), QStringLiteral("01.03.1904"));
+    }
+
+    void datesAreTypedAsPeopleWriteThem_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("dots") << "15.03.1990" << "15.03.1990";
+        QTest::newRow("digits") << "15031990" << "15.03.1990";
+        QTest::newRow("short") << "15.3.90" << "15.03.1990";
+        QTest::newRow("words") << "15 марта 1990" << "15.03.1990";
+    }
+
+    void datesAreTypedAsPeopleWriteThem()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* birthday = Find<TDateField>(dialog, "dtBirthday");
+        birthday->setFocus();
+        Type(birthday->Edit(), typed);
+        // Leaving the box tidies the text; Tab goes on to the next control.
+        QTest::keyClick(birthday->Edit(), Qt::Key_Tab);
+        QCOMPARE(birthday->Edit()->text(), shown);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Find<QCheckBox>(dialog, "chkBirthYearUnknown")));
+        dialog.Store(person);
+        QCOMPARE(person.FBirthday, EncodeDate(1990, 3, 15));
+    }
+
+    void anEmptyDateBoxLetsTabPassAndTheCalendarOpensWhereItShould()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* birthday = Find<TDateField>(dialog, "dtBirthday");
+        birthday->setFocus();
+        QTest::keyClick(birthday->Edit(), Qt::Key_Tab);
+        QVERIFY(!birthday->Edit()->hasFocus());
+        // Empty: the calendar opens thirty years back, not in 1800.
+        birthday->setFocus();
+        QTest::keyClick(birthday->Edit(), Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(birthday->PopupVisible());
+        QCOMPARE(birthday->Calendar()->yearShown(), QDate::currentDate().year() - 30);
+        QTest::keyClick(birthday->Calendar(), Qt::Key_Escape);
+        QVERIFY(!birthday->PopupVisible());
+        // With a date: F4 opens it there, and Enter takes the day chosen.
+        birthday->setDate(QDate(1990, 3, 15));
+        QTest::keyClick(birthday->Edit(), Qt::Key_F4);
+        QVERIFY(birthday->PopupVisible());
+        QCOMPARE(birthday->Calendar()->selectedDate(), QDate(1990, 3, 15));
+        birthday->Calendar()->setSelectedDate(QDate(1990, 3, 16));
+        emit birthday->Calendar()->activated(QDate(1990, 3, 16));
+        QVERIFY(!birthday->PopupVisible());
+        QCOMPARE(birthday->date(), QDate(1990, 3, 16));
+    }
+
+    void aHalfTypedDateIsRedAndOkSaysWhatIsWrong()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Пётр"));
+        auto* birthday = Find<TDateField>(dialog, "dtBirthday");
+        birthday->setFocus();
+        Type(birthday->Edit(), QStringLiteral("15.03"));
+        QTest::keyClick(birthday->Edit(), Qt::Key_Tab);
+        QCOMPARE(birthday->Edit()->text(), QStringLiteral("15.03"));
+        QVERIFY(birthday->Edit()->toolTip().startsWith(QStringLiteral("Неполная дата")));
+        QString message;
+        AnswerWithItsText(message);
+        QVERIFY(!dialog.CheckAndAccept());
+        QVERIFY2(message.contains(QStringLiteral("Дата рождения указана неверно")), qPrintable(message));
+        // "Год неизвестен" makes the same text a day and month, and keeps them.
+        Find<QCheckBox>(dialog, "chkBirthYearUnknown")->setChecked(true);
+        QVERIFY(birthday->Problem().isEmpty());
+        dialog.Store(person);
+        QCOMPARE(person.FBirthday, EncodeDate(1904, 3, 15));
+        QCOMPARE(person.Option("BirthYearUnknown"), std::string("TRUE"));
+
+        // The wedding ticked without a date is not saved as date 0.
+        Find<QCheckBox>(dialog, "chkMarriageCongrat")->setChecked(true);
+        AnswerWithItsText(message);
+        QVERIFY(!dialog.CheckAndAccept());
+        QVERIFY2(message.contains(QStringLiteral("Укажите дату свадьбы")), qPrintable(message));
+        auto* wedding = Find<TDateField>(dialog, "dtMarriage");
+        Type(wedding->Edit(), QStringLiteral("25 июня 2005"));
+        QVERIFY(dialog.CheckAndAccept());
+        dialog.Store(person);
+        QCOMPARE(person.FMarriageDate, EncodeDate(2005, 6, 25));
+    }
+
+    void escOnAChangedPersonAsksFirst()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("oleg"));
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QSignalSpy rejected(&dialog, &QDialog::rejected);
+        Find<TDateField>(dialog, "dtBirthday")->Edit()->setText(QStringLiteral("15.0"));
+        bool asked = false;
+        WhenModal([&asked](QWidget* w) {
+            asked = true;
+            QTest::mouseClick(qobject_cast<TAlphaDialog*>(w)->Buttons().at(1), Qt::LeftButton);
+        });
+        QTest::keyClick(Find<QLineEdit>(dialog, "edtName"), Qt::Key_Escape);
+        QVERIFY(asked);
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(dialog.isVisible());
     }
 
     void executeRunsOkAndCancel()
@@ -380,7 +520,7 @@ private slots:
                 && !qobject_cast<TCheckListView*>(w))
                 continue;
             if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
-                continue; // the date box's own editor
+                continue; // a spin box's own editor (the calendar's year)
             if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget()))
                 continue;
             QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));

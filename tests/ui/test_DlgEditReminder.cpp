@@ -19,9 +19,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include "ui/widgets/DateField.h"
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,6 +33,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -151,7 +154,7 @@ private slots:
         QCOMPARE(Text()->toPlainText(), QStringLiteral("Позвонить маме"));
         QVERIFY2(!Enabled()->isChecked(), "loading switches nothing on");
         QCOMPARE(Kind()->currentIndex(), int(ReminderMonthly));
-        QCOMPARE(Child<QDateEdit>("dtDate")->date(), QDate(2026, 4, 5));
+        QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 4, 5));
         QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(18, 15, 30));
         QVERIFY(Day(1)->isChecked() && !Day(2)->isChecked() && Day(3)->isChecked() && Day(5)->isChecked());
         // The missing sound file is kept as it was typed.
@@ -174,7 +177,7 @@ private slots:
         QVERIFY(Text()->toPlainText().isEmpty());
         QVERIFY(Enabled()->isChecked());
         QCOMPARE(Kind()->currentIndex(), int(ReminderOnce));
-        QCOMPARE(Child<QDateEdit>("dtDate")->date(), QDate(2026, 3, 10));
+        QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 3, 10));
         QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(10, 30, 0));
         for (int d = 1; d <= 7; ++d)
             QVERIFY(!Day(d)->isChecked());
@@ -207,7 +210,7 @@ private slots:
         dialog_->Load(*Sample(), false);
         dialog_->show();
         Kind()->setCurrentIndex(kind);
-        auto* date = Child<QDateEdit>("dtDate");
+        auto* date = Child<TDateField>("dtDate");
         QCOMPARE(date->isVisible(), dateX >= 0);
         if (dateX >= 0)
             QCOMPARE(date->x(), dateX);
@@ -215,6 +218,50 @@ private slots:
         QCOMPARE(Child<QPushButton>("btnApproximately")->isVisible(), approx);
         for (int d = 1; d <= 7; ++d)
             QCOMPARE(Day(d)->isVisible(), days);
+    }
+
+    void okRefusesWhatWouldNeverFire()
+    {
+        // Each case: the editor's state, then what OK does (the message's beginning, or
+        // empty when it closes the editor).
+        struct Case {
+            const char* name;
+            std::function<void()> set;
+            QString said;
+        };
+        const Case cases[] = {
+            {"weekdays without a day", [this] { Kind()->setCurrentIndex(ReminderWeekDays); },
+             QStringLiteral("Отметьте хотя бы один день недели")},
+            {"a half-typed date", [this] { Child<TDateField>("dtDate")->Edit()->setText(QStringLiteral("12.0")); },
+             QStringLiteral("Дата напоминания указана неверно")},
+            {"no date", [this] { Child<TDateField>("dtDate")->Edit()->clear(); },
+             QStringLiteral("Пожалуйста, укажите дату напоминания")},
+            {"once, in the past", [this] { Child<TDateField>("dtDate")->setDate(QDate(2026, 3, 9)); },
+             QStringLiteral("Указанное время уже прошло")},
+            {"once, typed ahead", [this] { Child<TDateField>("dtDate")->Edit()->setText(QStringLiteral("1.4.26")); },
+             QString()},
+        };
+        for (const Case& c : cases) {
+            dialog_->Load(TReminder(), true);
+            Text()->setPlainText(QStringLiteral("Таблетки"));
+            c.set();
+            QString said;
+            bool closed = false;
+            auto* t = new QTimer(dialog_.get());
+            t->setInterval(5);
+            connect(t, &QTimer::timeout, t, [&said, t] {
+                if (auto* box = qobject_cast<TAlphaDialog*>(QApplication::activeModalWidget())) {
+                    said = box->findChild<QLabel*>(QStringLiteral("AlphaText"))->text();
+                    t->stop();
+                    QTest::mouseClick(box->Buttons().last(), Qt::LeftButton);  // "OK" or "Нет"
+                }
+            });
+            t->start();
+            connect(dialog_.get(), &QDialog::accepted, t, [&closed] { closed = true; });
+            dialog_->accept();
+            t->deleteLater();
+            QVERIFY2(said.startsWith(c.said) && closed == c.said.isEmpty(), c.name);
+        }
     }
 
     void tuesdayAndSaturdayStoreTheWeekdayString26()
@@ -236,19 +283,19 @@ private slots:
             QAction* entry = MenuEntry(QStringLiteral("Завтра"), QStringLiteral("Утром"));
             QVERIFY(entry);
             entry->trigger();
-            QCOMPARE(Child<QDateEdit>("dtDate")->date(), QDate(2026, 3, 11));
+            QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 3, 11));
             const QTime t = Child<QTimeEdit>("dtTime")->time();
             QVERIFY2(t >= QTime(10, 0) && t <= QTime(11, 59, 59), qPrintable(t.toString()));
         }
         QAction* in5 = MenuEntry(QStringLiteral("Через"), QStringLiteral("5 минут"));
         QVERIFY(in5);
         in5->trigger();
-        QCOMPARE(Child<QDateEdit>("dtDate")->date(), QDate(2026, 3, 10));
+        QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 3, 10));
         QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(10, 35, 0));
         QAction* month = MenuEntry(QString(), QStringLiteral("Через месяц"));
         QVERIFY(month);
         month->trigger();
-        QCOMPARE(Child<QDateEdit>("dtDate")->date(), QDate(2026, 4, 10));
+        QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 4, 10));
         // Each day submenu has its separator after "В это же время".
         for (QAction* a : dialog_->QuickTimeMenu()->actions()) {
             if (a->text() != QStringLiteral("Послезавтра"))
@@ -368,11 +415,20 @@ private slots:
         QCOMPARE(r.FEnabled, 1);
 
         const std::u16string before = r.FText;
-        WhenModal([](QWidget* w) {
+        // Esc on a changed record asks first; "Да" throws the change away.
+        bool asked = false;
+        WhenModal([&asked](QWidget* w) {
             w->findChild<QPlainTextEdit*>(QStringLiteral("memoText"))->setPlainText(QStringLiteral("другое"));
+            WhenModal(
+                [&asked](QWidget* question) {
+                    asked = true;
+                    QTest::mouseClick(qobject_cast<TAlphaDialog*>(question)->Buttons().at(0), Qt::LeftButton);
+                },
+                [](QWidget* w) { return qobject_cast<TAlphaDialog*>(w) != nullptr; });
             QTest::keyClick(w, Qt::Key_Escape);
         });
         QCOMPARE(TdlgEditReminder::Execute(nullptr, nullptr, r, false), 0);
+        QVERIFY(asked);
         QCOMPARE(r.FText, before);
     }
 

@@ -12,13 +12,14 @@
 #include "ui/Skins.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
+#include "ui/support/Captions.h"
 #include "ui/support/Dates.h"
 #include "ui/support/Text.h"
 #include "ui/widgets/CheckListView.h"
+#include "ui/widgets/DateField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -59,7 +60,8 @@ const QString Female = QStringLiteral("Женский");
 const QString Informal = QStringLiteral("Ты");
 const QString Formal = QStringLiteral("Вы");
 const QString Birthday = QStringLiteral("День рождения:");
-const QString BirthdayHint = QStringLiteral("Выберите дату рождения. Год рождения желательно указывать правильный, "
+const QString BirthdayHint = QStringLiteral("Введите дату рождения (например, 15.03.1990) или выберите её в календаре "
+                                            "(Alt+Вниз). Год желательно указывать правильный, "
                                             "так как возраст учитывается при подборе поздравлений");
 const QString YearUnknown = QStringLiteral("Год неизвестен");
 // "Свадьба"
@@ -69,8 +71,8 @@ const QString MarriageCongratHint = QStringLiteral("Отметьте данны�
                                                    "хотите поздравлять его с годовщиной свадьбы");
 const QString MarriageDate = QStringLiteral("Дата свадьбы:");
 const QString MarriageDateHint = QStringLiteral(
-    "Выберите дату свадьбы. Опять же, год желательно указывать правильный, так как он будет учитываться при "
-    "подборе текста поздравления (серебрянная свадьба, золотая и т.д.)");
+    "Введите дату свадьбы или выберите её в календаре. Опять же, год желательно указывать правильный, так как он будет учитываться при "
+    "подборе текста поздравления (серебряная свадьба, золотая и т.д.)");
 const QString Spouse = QStringLiteral("Супруг (-а):");
 const QString SpouseHint = QStringLiteral("Укажите супруга (супругу) данной особы. Тогда можно будет одним письмом "
                                           "поздравить обоих с их общим праздником");
@@ -113,13 +115,14 @@ const QString Renamed = QStringLiteral(
     "измении, список будет утерян и программа снова будет \r\nпредлагать уже использованые тексты "
     "поздравлений.\r\n\r\nПродолжить?");
 const QString Duplicate = QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя.");
+const QString BadBirthday = QStringLiteral("Дата рождения указана неверно.\n%1.");
+const QString BadMarriageDate = QStringLiteral("Дата свадьбы указана неверно.\n%1.");
+const QString NoMarriageDate = QStringLiteral(
+    "Укажите дату свадьбы или снимите флажок «Поздравлять с годовщиной свадьбы».");
+const QString DiscardChanges = QStringLiteral("Закрыть окно и отказаться от внесённых изменений?");
 const QString BadEmail = QStringLiteral(
     "Адрес E-mail указан неверно. Он должен выглядеть так: имя@пример.ru — без пробелов, угловых скобок и запятых.");
 } // namespace text
-
-const QDate kEmptyDate(1800, 1, 1);
-const QString kFullDate = QStringLiteral("dd.MM.yyyy");
-const QString kDayMonth = QStringLiteral("dd.MM");
 
 QLabel* Note(const QString& s, QWidget* parent)
 {
@@ -133,31 +136,36 @@ QLabel* Note(const QString& s, QWidget* parent)
 QLabel* Caption(const QString& s, QWidget* input, QWidget* parent)
 {
     auto* l = new QLabel(s, parent);
-    l->setBuddy(input);
-    input->setAccessibleName(s);
+    NameBy(l, input);
     return l;
 }
 
-QDateEdit* DateBox(QWidget* parent, const QString& objectName)
+TDateField* DateBox(QWidget* parent, const QString& objectName, const QDate& popupStart)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new TDateField(parent);
     d->setObjectName(objectName);
-    d->setDisplayFormat(kFullDate);
-    d->setCalendarPopup(true);
-    d->setMinimumDate(kEmptyDate);
-    d->setSpecialValueText(QStringLiteral(" "));
-    d->setDate(kEmptyDate);
+    d->Edit()->setObjectName(objectName + QStringLiteral("Text"));
+    d->SetPopupStart(popupStart);
     return d;
 }
 
-void SetDate(QDateEdit* box, TDateTime date)
+void SetDate(TDateField* box, TDateTime date)
 {
-    box->setDate(date == 0 ? kEmptyDate : ToQDate(date));
+    box->setDate(date == 0 ? QDate() : ToQDate(date));
 }
 
-TDateTime DateOf(const QDateEdit* box)
+TDateTime DateOf(const TDateField* box)
 {
-    return box->date() <= kEmptyDate ? 0 : FromQDate(box->date());
+    return box->date().isValid() ? FromQDate(box->date()) : 0;
+}
+
+// What the editor shows of a person, to tell whether the user changed anything. The
+// date boxes' own text counts too: a date half typed is a change.
+std::string Fingerprint(const TIdentity& p)
+{
+    const std::string name = QString::fromStdU16String(p.FDisplayName).toStdString();
+    return name + '|' + p.FSex + '|' + std::to_string(p.FBirthday) + '|' + std::to_string(p.FMarriageCongrat) + '|' +
+           std::to_string(p.FMarriageDate) + '|' + p.FSpouse + '|' + p.FHolidays + '|' + p.FEmail + '|' + p.FOptions;
 }
 
 void SelectByData(QComboBox* box, const QVariant& data)
@@ -165,28 +173,6 @@ void SelectByData(QComboBox* box, const QVariant& data)
     const int i = box->findData(data);
     box->setCurrentIndex(i < 0 ? 0 : i);
 }
-
-// Clears a date box with Delete or Backspace when its whole text is selected.
-class TDateClearer : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<QDateEdit*>(watched);
-        if (box && event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) && box->date() > kEmptyDate) {
-                const QString selected = box->findChild<QLineEdit*>() ? box->findChild<QLineEdit*>()->selectedText()
-                                                                      : QString();
-                if (!selected.isEmpty() && selected == box->text()) {
-                    box->setDate(kEmptyDate);
-                    return true;
-                }
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -223,7 +209,13 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     cancel_->setObjectName(QStringLiteral("btnCancel"));
     cancel_->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &TdlgEditIdentity::CheckAndAccept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // "Отмена" is the user's word already; Esc and the close button ask about changes.
+    disconnect(cancel_, nullptr, buttons, nullptr);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cancelling_ = true;
+        reject();
+        cancelling_ = false;
+    });
     for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, ok_, &QPushButton::click);
 
@@ -238,10 +230,6 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
                               holidayList_, channel_,   email_,   vkontakte_, odnoklassniki_, ok_, cancel_};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
-
-    auto* clearer = new TDateClearer(this);
-    birthday_->installEventFilter(clearer);
-    marriageDate_->installEventFilter(clearer);
 }
 
 QWidget* TdlgEditIdentity::MakeGeneralPage()
@@ -277,7 +265,7 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     l->addWidget(Note(text::AdditionalHint, page));
     connect(sex_, &QComboBox::currentIndexChanged, this, [this] { SexChanged(); });
 
-    birthday_ = DateBox(page, QStringLiteral("dtBirthday"));
+    birthday_ = DateBox(page, QStringLiteral("dtBirthday"), QDate::currentDate().addYears(-30));
     yearUnknown_ = new QCheckBox(text::YearUnknown, page);
     yearUnknown_->setObjectName(QStringLiteral("chkBirthYearUnknown"));
     connect(yearUnknown_, &QCheckBox::toggled, this, [this](bool on) { BirthYearUnknownToggled(on); });
@@ -287,6 +275,13 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     dateRow->addWidget(yearUnknown_);
     dateRow->addStretch(1);
     l->addLayout(dateRow);
+    l->addWidget(birthday_->MakeReasonLabel(page));
+    connect(birthday_, &TDateField::dateChanged, this, [this] {
+        // A full date typed while "Год неизвестен" is ticked ends the flag.
+        const TTypedDate d = birthday_->Typed();
+        if (!loading_ && yearUnknown_->isChecked() && d.Ok() && d.year != 0)
+            yearUnknown_->setChecked(false);
+    });
     l->addWidget(Note(text::BirthdayHint, page));
     l->addStretch(1);
     return page;
@@ -300,9 +295,10 @@ QWidget* TdlgEditIdentity::MakeWeddingPage()
     marriageCongrat_->setObjectName(QStringLiteral("chkMarriageCongrat"));
     l->addWidget(marriageCongrat_);
     l->addWidget(Note(text::MarriageCongratHint, page));
-    marriageDate_ = DateBox(page, QStringLiteral("dtMarriage"));
+    marriageDate_ = DateBox(page, QStringLiteral("dtMarriage"), QDate::currentDate());
     l->addWidget(Caption(text::MarriageDate, marriageDate_, page));
     l->addWidget(marriageDate_, 0, Qt::AlignLeft);
+    l->addWidget(marriageDate_->MakeReasonLabel(page));
     l->addWidget(Note(text::MarriageDateHint, page));
     spouse_ = new QComboBox(page);
     spouse_->setObjectName(QStringLiteral("cbSpouse"));
@@ -458,15 +454,11 @@ void TdlgEditIdentity::ShowChannelPanel()
 
 void TdlgEditIdentity::BirthYearUnknownToggled(bool unknown)
 {
-    const QDate date = birthday_->date();
-    birthday_->setDisplayFormat(unknown ? kDayMonth : kFullDate);
-    if (unknown && date > kEmptyDate) {
-        // A day and month without a year are kept in a leap year (29 February fits).
-        QDate kept(BirthYear::StoredYear, date.month(), date.day());
-        birthday_->setDate(kept.isValid() ? kept : date);
-    } else {
-        birthday_->setDate(date);
-    }
+    // The day and month stay; only the year comes or goes.
+    const TTypedDate d = birthday_->Typed();
+    birthday_->SetYearOptional(unknown);
+    if (unknown && d.Ok() && !d.empty)
+        birthday_->SetDayMonth(d.day, d.month);
 }
 
 void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
@@ -493,8 +485,13 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
         style_->setCurrentIndex(style == 1 ? 1 : 0);
         const bool yearUnknown = IsBirthYearUnknown(p) && DecodeDate(p.FBirthday).year == BirthYear::StoredYear;
         yearUnknown_->setChecked(yearUnknown);
-        birthday_->setDisplayFormat(yearUnknown ? kDayMonth : kFullDate);
-        SetDate(birthday_, p.FBirthday);
+        birthday_->SetYearOptional(yearUnknown);
+        if (yearUnknown) {
+            const CivilDate d = DecodeDate(p.FBirthday);
+            birthday_->SetDayMonth(d.day, d.month);
+        } else {
+            SetDate(birthday_, p.FBirthday);
+        }
         marriageCongrat_->setChecked(p.FMarriageCongrat != 0);
         SetDate(marriageDate_, p.FMarriageDate);
         FillSpouses(p.FSpouse);
@@ -510,6 +507,28 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
     ApplyHolidayFilter();
     tabs_->setCurrentIndex(PageGeneral);
     loading_ = false;
+    TIdentity shown;
+    Store(shown);
+    loaded_ = Fingerprint(shown) + DateTexts();
+}
+
+std::string TdlgEditIdentity::DateTexts() const
+{
+    return '|' + birthday_->Edit()->text().toStdString() + '|' + marriageDate_->Edit()->text().toStdString();
+}
+
+bool TdlgEditIdentity::Changed() const
+{
+    TIdentity now;
+    Store(now);
+    return Fingerprint(now) + DateTexts() != loaded_;
+}
+
+void TdlgEditIdentity::reject()
+{
+    if (!cancelling_ && Changed() && !ShowConfirm(text::DiscardChanges, text::Yes, text::No))
+        return;
+    QDialog::reject();
 }
 
 void TdlgEditIdentity::Store(TIdentity& person) const
@@ -520,14 +539,10 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     TOptionsList options = options_;
     options.SetInt(IdentityOptions::Style, style_->currentIndex());
     options.SetInt(IdentityOptions::Target, target_->currentIndex());
-    person.FBirthday = DateOf(birthday_);
-    const bool yearUnknown = yearUnknown_->isChecked() && person.FBirthday != 0;
-    if (yearUnknown) {
-        const QDate d = birthday_->date();
-        const QDate kept(BirthYear::StoredYear, d.month(), d.day());
-        if (kept.isValid())
-            person.FBirthday = FromQDate(kept);
-    }
+    // A day and month without a year are kept in a leap year (29 February fits).
+    const TTypedDate birthday = birthday_->Typed();
+    const bool yearUnknown = birthday.Ok() && !birthday.empty && birthday.year == 0;
+    person.FBirthday = yearUnknown ? EncodeDate(BirthYear::StoredYear, birthday.month, birthday.day) : DateOf(birthday_);
     SetBirthYearUnknown(options, yearUnknown);
     person.FMarriageCongrat = marriageCongrat_->isChecked() ? 1 : 0;
     person.FMarriageDate = DateOf(marriageDate_);
@@ -563,7 +578,27 @@ bool TdlgEditIdentity::CheckAndAccept()
             return false;
         }
     }
-    // 4. An e-mail address that a mail server can take.
+    // 4. Dates that are dates: a half-typed one is never saved as none.
+    auto dateProblem = [this](TDateField* box, const QString& message, int page) {
+        const QString problem = box->Problem();
+        if (problem.isEmpty())
+            return false;
+        ShowError(message.arg(problem), text::Ok);
+        tabs_->setCurrentIndex(page);
+        box->setFocus();
+        box->Edit()->selectAll();
+        return true;
+    };
+    if (dateProblem(birthday_, text::BadBirthday, PageGeneral) ||
+        dateProblem(marriageDate_, text::BadMarriageDate, PageWedding))
+        return false;
+    if (marriageCongrat_->isChecked() && marriageDate_->IsEmpty()) {
+        ShowError(text::NoMarriageDate, text::Ok);
+        tabs_->setCurrentIndex(PageWedding);
+        marriageDate_->setFocus();
+        return false;
+    }
+    // 5. An e-mail address that a mail server can take.
     const QString email = email_->text().trimmed();
     if (!email.isEmpty() && !IsValidMailbox(ToCp1251(email))) {
         ShowError(text::BadEmail, text::Ok);

@@ -12,7 +12,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +21,7 @@ class QTabWidget;
 namespace orlinda {
 
 class TCheckListView;
+class TDateField;
 class THolidayList;
 class TIdentity;
 class TIdentityList;
@@ -40,6 +40,10 @@ public:
     void Store(TIdentity& person) const;
     // The OK checks in their order: empty name, the rename question, a duplicate name.
     bool CheckAndAccept();
+    // The controls say something else than the person loaded.
+    bool Changed() const;
+    // Esc or closing the window: changes are not thrown away without asking.
+    void reject() override;
 
     // Runs the editor on the record: 1 on OK (the record written), 0 on Cancel, -1 when the
     // dialog cannot be made.
@@ -72,6 +76,10 @@ private:
     std::u16string openedName_;
     bool adding_ = true;
     bool loading_ = false;
+    bool cancelling_ = false;
+    // The date boxes' texts: a date half typed is a change too.
+    std::string DateTexts() const;
+    std::string loaded_;
     bool firstShow_ = true;
     TOptionsList options_;
     std::string selection_;
@@ -82,10 +90,10 @@ private:
     QComboBox* sex_ = nullptr;
     QComboBox* style_ = nullptr;
     QComboBox* target_ = nullptr;
-    QDateEdit* birthday_ = nullptr;
+    TDateField* birthday_ = nullptr;
     QCheckBox* yearUnknown_ = nullptr;
     QCheckBox* marriageCongrat_ = nullptr;
-    QDateEdit* marriageDate_ = nullptr;
+    TDateField* marriageDate_ = nullptr;
     QComboBox* spouse_ = nullptr;
     QComboBox* country_ = nullptr;
     QComboBox* category_ = nullptr;

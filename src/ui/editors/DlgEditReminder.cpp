@@ -14,14 +14,17 @@
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
+#include "ui/widgets/DateField.h"
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -69,6 +72,15 @@ const QString Evening = QStringLiteral("Вечером");
 const QString InWeek = QStringLiteral("Через неделю");
 const QString InMonth = QStringLiteral("Через месяц");
 const QString TextMissing = QStringLiteral("Пожалуйста, введите текст напоминания");
+const QString Yes = QStringLiteral("Да");
+const QString No = QStringLiteral("Нет");
+const QString BadDate = QStringLiteral("Дата напоминания указана неверно.\n%1.");
+const QString NoDate = QStringLiteral("Пожалуйста, укажите дату напоминания.");
+const QString NoWeekDay = QStringLiteral(
+    "Отметьте хотя бы один день недели: без них напоминание никогда не сработает.");
+const QString InThePast = QStringLiteral(
+    "Указанное время уже прошло, и разовое напоминание больше не сработает.\n\nСохранить его всё равно?");
+const QString DiscardChanges = QStringLiteral("Закрыть окно и отказаться от внесённых изменений?");
 } // namespace text
 
 // Where the date, time and "Приблизительно" controls stand for each kind (x in the page;
@@ -93,6 +105,13 @@ QDate ToQDate(TDateTime moment)
 {
     const CivilDate d = DecodeDate(moment);
     return QDate(d.year, d.month, d.day);
+}
+
+// What the editor shows of a record, to tell whether the user changed anything.
+std::string Fingerprint(const TReminder& r)
+{
+    return std::to_string(r.FEnabled) + '|' + std::to_string(r.FKind) + '|' + std::to_string(r.FStart) + '|' +
+           r.FWeekDays + '|' + r.FSound + '|' + QString::fromStdU16String(r.FText).toStdString();
 }
 
 QTime ToQTime(TDateTime moment)
@@ -164,12 +183,14 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     auto* moment = new QWidget(page);
     moment->setObjectName(QStringLiteral("pnlMoment"));
     moment->setFixedHeight(2 * kRowHeight + 6);
-    date_ = new QDateEdit(moment);
+    date_ = new TDateField(moment);
     date_->setObjectName(QStringLiteral("dtDate"));
-    date_->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    date_->setCalendarPopup(true);
+    date_->Edit()->setObjectName(QStringLiteral("dtDateText"));
+    date_->SetYearsAhead(50);
     date_->setGeometry(0, 0, kDateWidth, kRowHeight);
     NameAs(date_, text::Date);
+    dateReason_ = date_->MakeReasonLabel(moment);
+    dateReason_->setGeometry(0, kRowHeight + 2, 440, kRowHeight);
     time_ = new QTimeEdit(moment);
     time_->setObjectName(QStringLiteral("dtTime"));
     time_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
@@ -221,7 +242,11 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     setTabOrder(ok_, cancel_);
 
     connect(ok_, &QPushButton::clicked, this, &TdlgEditReminder::accept);
-    connect(cancel_, &QPushButton::clicked, this, &TdlgEditReminder::reject);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cancelling_ = true;
+        reject();
+        cancelling_ = false;
+    });
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -230,6 +255,7 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
 
     connect(text_, &QPlainTextEdit::textChanged, this, &TdlgEditReminder::SwitchOn);
     connect(time_, &QTimeEdit::timeChanged, this, &TdlgEditReminder::SwitchOn);
+    connect(date_, &TDateField::dateChanged, this, &TdlgEditReminder::SwitchOn);
     connect(kind_, &QComboBox::currentIndexChanged, this, [this](int k) {
         ApplyKind(k);
         SwitchOn();
@@ -288,8 +314,11 @@ void TdlgEditReminder::ApplyKind(int kind)
         kind = ReminderOnce;
     const TKindPlacement& k = kPlacement[kind];
     date_->setVisible(k.date >= 0);
-    if (k.date >= 0)
+    dateReason_->setVisible(k.date >= 0);
+    if (k.date >= 0) {
         date_->move(k.date, 0);
+        dateReason_->move(k.date, kRowHeight + 2);
+    }
     time_->move(k.time, 0);
     approx_->setVisible(k.approx >= 0);
     approx_->setGeometry(k.time + kTimeWidth + 8, 0, approx_->sizeHint().width(), kRowHeight);
@@ -324,6 +353,9 @@ void TdlgEditReminder::Load(const TReminder& reminder, bool adding)
     tabs_->setCurrentIndex(0);
     text_->setFocus();
     loading_ = false;
+    TReminder shown;
+    Store(shown);
+    loaded_ = Fingerprint(shown) + date_->Edit()->text().toStdString();
 }
 
 void TdlgEditReminder::Store(TReminder& reminder) const
@@ -331,7 +363,8 @@ void TdlgEditReminder::Store(TReminder& reminder) const
     reminder.FEnabled = enabled_->isChecked() ? 1 : 0;
     reminder.FText = text_->toPlainText().toStdU16String();
     reminder.FKind = kind_->currentIndex();
-    const QDate d = date_->date();
+    // A daily or weekday reminder keeps its date out of sight; an empty date box counts from today.
+    const QDate d = date_->date().isValid() ? date_->date() : QDate::currentDate();
     const QTime t = time_->time();
     reminder.FStart = EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second());
     reminder.FNext = reminder.FStart;
@@ -365,7 +398,47 @@ void TdlgEditReminder::accept()
         text_->setFocus();
         return;
     }
+    const int kind = kind_->currentIndex();
+    if (kPlacement[kind].date >= 0) {
+        const QString problem = date_->Problem();
+        if (!problem.isEmpty() || date_->IsEmpty()) {
+            ErrorBox(problem.isEmpty() ? text::NoDate : text::BadDate.arg(problem), text::Ok);
+            tabs_->setCurrentIndex(0);
+            date_->setFocus();
+            date_->Edit()->selectAll();
+            return;
+        }
+    }
+    if (kind == ReminderWeekDays &&
+        std::none_of(days_.begin(), days_.end(), [](const QCheckBox* day) { return day->isChecked(); })) {
+        ErrorBox(text::NoWeekDay, text::Ok);
+        tabs_->setCurrentIndex(0);
+        days_[0]->setFocus();
+        return;
+    }
+    if (kind == ReminderOnce && enabled_->isChecked()) {
+        TReminder r;
+        Store(r);
+        if (r.FStart < Now() && !ConfirmBox(text::InThePast, text::Yes, text::No))
+            return;
+    }
     QDialog::accept();
+}
+
+bool TdlgEditReminder::Changed() const
+{
+    TReminder now;
+    Store(now);
+    return Fingerprint(now) + date_->Edit()->text().toStdString() != loaded_;
+}
+
+void TdlgEditReminder::reject()
+{
+    // Esc or the window's close button on a changed record asks first; "Отмена" is the
+    // user's word already.
+    if (!cancelling_ && Changed() && !ConfirmBox(text::DiscardChanges, text::Yes, text::No))
+        return;
+    QDialog::reject();
 }
 
 bool TdlgEditReminder::event(QEvent* e)

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -21,6 +20,7 @@ namespace orlinda {
 
 class TProject;
 class TReminder;
+class TDateField;
 class TSoundSettingsBox;
 
 class TdlgEditReminder : public QDialog {
@@ -45,6 +45,10 @@ public:
     TSoundSettingsBox* SoundBox() const { return soundBox_; }
 
     void accept() override;
+    // Esc or closing the window: a changed record is not thrown away without asking.
+    void reject() override;
+    // The controls say something else than the record loaded.
+    bool Changed() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -60,7 +64,7 @@ private:
     QPlainTextEdit* text_ = nullptr;
     QCheckBox* enabled_ = nullptr;
     QComboBox* kind_ = nullptr;
-    QDateEdit* date_ = nullptr;
+    TDateField* date_ = nullptr;
     QTimeEdit* time_ = nullptr;
     QPushButton* approx_ = nullptr;
     QMenu* quickMenu_ = nullptr;
@@ -68,7 +72,10 @@ private:
     TSoundSettingsBox* soundBox_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QLabel* dateReason_ = nullptr;
     bool loading_ = false;
+    bool cancelling_ = false;
+    std::string loaded_;
 };
 
 } // namespace orlinda

@@ -28,17 +28,20 @@ inline QString PlainCaption(QString caption)
     return caption;
 }
 
+// An input whose caption is a text that is not its own label (a radio, a heading). A
+// compound input (a date box) passes the name to the part that takes the focus.
+inline void NameAs(QWidget* input, const QString& caption)
+{
+    input->setAccessibleName(PlainCaption(caption));
+    if (QWidget* proxy = input->focusProxy())
+        proxy->setAccessibleName(PlainCaption(caption));
+}
+
 // The label names the input: its buddy for the keyboard, its text as accessible name.
 inline void NameBy(QLabel* label, QWidget* input)
 {
     label->setBuddy(input);
-    input->setAccessibleName(PlainCaption(label->text()));
-}
-
-// An input whose caption is a text that is not its own label (a radio, a heading).
-inline void NameAs(QWidget* input, const QString& caption)
-{
-    input->setAccessibleName(PlainCaption(caption));
+    NameAs(input, label->text());
 }
 
 } // namespace orlinda
