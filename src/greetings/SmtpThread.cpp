@@ -270,6 +270,7 @@ void TSMTPThread::Pass()
 {
     bool handled = false;
     unsigned abortsSeen = 0;
+    queueChanged_.store(false);
     Sync([this, &handled, &abortsSeen] {
         // Abort runs on this thread too: one after this call is meant for this greeting.
         abortsSeen = aborts_.load();
@@ -294,7 +295,8 @@ void TSMTPThread::Pass()
             client_.Logout();
             connected_ = false;
         }
-        Pause(idleWait_.load());
+        // Until the queue changes (or, to be safe, the pause ends).
+        Pause(idleWait_.load(), [this] { return queueChanged_.load(); });
         return;
     }
 

@@ -40,6 +40,12 @@ public:
     ~TSMTPThread() override;
 
     void SetOnNextMail(NextMailHandler handler) override { onNextMail_ = std::move(handler); }
+    // A greeting was queued (or the queue changed otherwise): the idle pause ends now.
+    void GreetingsChanged() override
+    {
+        queueChanged_.store(true);
+        Wake();
+    }
     void Start() override { TThreadBase::Start(); }
     // Aborts the connection in use, ends the thread and waits for it.
     void Stop() override;
@@ -81,6 +87,7 @@ private:
     TGreeting working_;
     std::atomic<int> idleWait_{kIdleWait};
     std::atomic<unsigned> aborts_{0};  // Abort calls so far
+    std::atomic<bool> queueChanged_{false};
     NextMailHandler onNextMail_;
 };
 

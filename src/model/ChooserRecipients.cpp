@@ -7,6 +7,7 @@
 #include "core/ValueEscaping.h"
 #include "model/BirthYear.h"
 #include "model/Greeting.h"
+#include "model/GreetingQueue.h"
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
 #include "model/Identity.h"
@@ -191,6 +192,14 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         row->SetInt("FTarget", OptionInt(*row, IdentityOptions::Target));
         const std::string status = RowStatus(project, *row, crc, occasion);
         row->SetValue("Status", status);
+        // A greeting that failed before: its reason, and its text and its text's number back
+        // in the row, so that nothing the user chose is lost.
+        if (const TGreeting* failed = FailedGreetingFor(project.Greetings(), occasion.holidayID, binding.FDate, crc);
+            failed && status.empty()) {
+            row->SetValue("Failure", Utf8EncodeWide(FailureText(*failed)));
+            row->SetValue("FText", Utf8EncodeWide(failed->FText));
+            row->SetValue("WishID", failed->FWishID != 0 ? std::to_string(failed->FWishID) : std::string());
+        }
         if (status.empty()) {
             row->SetBool("IsChecked", true);
             anyone = true;
@@ -244,6 +253,9 @@ int ConfirmGreetings(TProject& project, const THoliminder& binding, const TChoos
             default:
                 break;
             }
+            // The greeting replaces one that failed for the same person and day.
+            while (const TGreeting* old = FailedGreetingFor(project.Greetings(), g->FHolidayID, g->FDate, g->FIdentityCRC))
+                project.Greetings().Delete(project.Greetings().IndexOf(old));
             if (!project.Greetings().Add(std::move(g)))
                 ++queued;
         } catch (...) {

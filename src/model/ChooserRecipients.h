@@ -36,6 +36,7 @@ inline constexpr int QueuedSomeMissing = 4;
 inline constexpr int NoTexts = 5;
 inline constexpr int NobodyToGreet = 7;
 inline constexpr int AllGreeted = 8;
+inline constexpr int QueuedOpenMailSettings = 9;  // queued; the user asked for the mail settings
 } // namespace ChooserResult
 
 // The occasion a binding stands for.

@@ -103,6 +103,7 @@ void SettleFolders()
     p.RemindersFile = p.UserFolder + "reminders.dat";
     p.HolidayBindingsFile = p.UserFolder + "holidays.tmp";
     p.HistoryFile = p.UserFolder + "history.dat";
+    p.QueueFile = p.UserFolder + "queue.dat";
     p.SoundsFile = p.UserFolder + "sounds.dat";
     p.HolidaysFile = p.SharedFolder + "holidays.dat";
     p.SmtpFile = p.SharedFolder + "smtp.dat";

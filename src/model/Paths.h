@@ -30,6 +30,7 @@ struct TAppPaths {
     std::string RemindersFile;        // reminders.dat
     std::string HolidayBindingsFile;  // holidays.tmp
     std::string HistoryFile;          // history.dat
+    std::string QueueFile;            // queue.dat
     std::string SoundsFile;           // sounds.dat
     // Files of the shared folder.
     std::string HolidaysFile;         // holidays.dat

@@ -2,6 +2,7 @@
 // settings and proxies. Bindings, the scan and the dispatch have files of their own.
 #include "model/Project.h"
 
+#include "model/GreetingQueue.h"
 #include "model/ListMerge.h"
 
 #include "core/Clock.h"
@@ -65,6 +66,7 @@ TProjectFiles TProjectFiles::FromAppPaths()
     f.LogFile = p.LogFile;
     f.HistoryFolder = p.HistoryFolder;
     f.HistoryFile = p.HistoryFile;
+    f.QueueFile = p.QueueFile;
     return f;
 }
 
@@ -79,6 +81,7 @@ TProjectFiles TProjectFiles::InFolder(const std::string& folder)
     f.LogFile = d + "assertions.dat";
     f.HistoryFolder = d + "history/";
     f.HistoryFile = d + "history.dat";
+    f.QueueFile = d + "queue.dat";
     return f;
 }
 
@@ -139,6 +142,8 @@ TProject::~TProject()
     FHelp.reset();
     FErrors.clear();
     StopWorkers();
+    // The queue stays on disk as it is: emptying the list on the way out is not a change.
+    FQueueLoaded = false;
     greetings_.reset();
     bindings_.reset();
     holidays_.reset();
@@ -166,6 +171,14 @@ void TProject::StopWorkers()
 
 void TProject::SettingsChanged()
 {
+    // New mail settings: the e-mails that failed go out again with them.
+    if (FQueueLoaded) {
+        const TMailSettings mail = MailSettings();
+        if (!(mail == FLastMailSettings)) {
+            FLastMailSettings = mail;
+            RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail; });
+        }
+    }
     // Changes made while the text is handed over do not come back here.
     if (!FInSettingsHandler) {
         FInSettingsHandler = true;
@@ -329,12 +342,27 @@ bool TProject::LoadHolidays()
     return ok;
 }
 
+bool TProject::LoadQueue()
+{
+    const bool ok = LoadList(*greetings_, files_.QueueFile, FLoadingQueue);
+    FQueueLoaded = true;
+    MarkInterrupted(*greetings_);
+    FLastMailSettings = MailSettings();
+    return ok;
+}
+
 void TProject::LoadAll()
 {
     LoadIdentities();
     LoadReminders();
     LoadBindings();
     LoadHolidays();
+    LoadQueue();
+}
+
+int TProject::RetryGreetings(const std::function<bool(const TGreeting&)>& which)
+{
+    return orlinda::RetryGreetings(*greetings_, which);
 }
 
 bool TProject::SaveIdentities()
@@ -438,12 +466,26 @@ TSubscriberResult TProject::GreetingEvent(TNamedObject* item, TNamedObjectEvent 
 {
     if (FWorker)
         FWorker->GreetingsChanged();
+    if (FMail)
+        FMail->GreetingsChanged();
     switch (event) {
     case TNamedObjectEvent::Added:
         item->FID = NextID();
         break;
     case TNamedObjectEvent::Removed:
         CloseNotificationOf(item->FID);
+        break;
+    default:
+        break;
+    }
+    switch (event) {
+    case TNamedObjectEvent::Added:
+    case TNamedObjectEvent::Removed:
+    case TNamedObjectEvent::Changed:
+    case TNamedObjectEvent::Clear:
+        // A greeting the user chose is never lost: the queue is on disk after every change.
+        if (FQueueLoaded)
+            SaveList(*greetings_, files_.QueueFile, FLoadingQueue);
         break;
     default:
         break;

@@ -43,6 +43,7 @@ struct TProjectFiles {
     std::string LogFile;        // assertions.dat, attached to feedback
     std::string HistoryFolder;  // the confirmed usage history
     std::string HistoryFile;    // history.dat, the pending usage history
+    std::string QueueFile;      // queue.dat, the greetings not sent yet (and those that failed)
 
     // The files of the folders in force (AppPaths).
     static TProjectFiles FromAppPaths();
@@ -93,7 +94,11 @@ public:
     // Also computes every holiday's coming date and rebuilds the bindings, even when the
     // file is missing.
     bool LoadHolidays();
-    // The start-up load, in order: people, reminders, bindings, holidays.
+    // The send queue as the last run left it. Greetings that were being sent then come
+    // back as failed ("unknown: check"): only the user sends them again. From here on every
+    // change of the queue is written to its file.
+    bool LoadQueue();
+    // The start-up load, in order: people, reminders, bindings, holidays, the send queue.
     void LoadAll();
 
     // False when the file could not be written (the data stays in memory), and while the
@@ -173,6 +178,9 @@ public:
     void OnGreeting(TGreeting& working);
     TMailSettings MailSettings() const;
 
+    // Failed greetings that `which` picks (all when empty) are sent again; returns how many.
+    int RetryGreetings(const std::function<bool(const TGreeting&)>& which = {});
+
     // A greeting was handed to a sender.
     std::function<void()> OnGreetingStarted;
     // A sender found nothing to do and nothing of the other kind is queued.
@@ -224,6 +232,9 @@ private:
     bool FLoadingReminders = false;
     bool FLoadingHolidays = false;
     bool FLoadingBindings = false;
+    bool FLoadingQueue = false;
+    bool FQueueLoaded = false;       // the queue is written to its file from LoadQueue on
+    TMailSettings FLastMailSettings;  // a change of them sends the failed e-mails again
     bool FReadOnly = false;
     std::atomic<int32_t> FLastID{0};
 

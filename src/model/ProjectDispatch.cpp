@@ -8,6 +8,7 @@
 #include "core/Scramble.h"
 #include "core/Windows1251.h"
 #include "model/DateRules.h"
+#include "model/GreetingQueue.h"
 #include "model/SettingsKeys.h"
 #include "model/SmtpPresets.h"
 
@@ -92,32 +93,43 @@ void TProject::Dispatch(TGreeting& working, bool email)
 
             if (queued->FStatus == GreetingSent) {
                 FGreeter->RecordUsage(queued->FIdentityCRC, queued->FHolidayID, queued->FWishID, YearOf(queued->FDate));
-            } else if (email) {
-                FLastErrorChannel = 0;
-                FErrors.push_back(queued->FErrorStr);
-                // A refused certificate: kept, so the mail settings can offer to trust it.
-                const std::string mark = kRefusedFingerprintMark;
-                if (const size_t at = queued->FErrorStr.find(mark); at != std::string::npos) {
-                    const size_t start = at + mark.size();
-                    const size_t end = queued->FErrorStr.find(')', start);
-                    if (end != std::string::npos)
-                        FSettings->SetValue(SettingsKey::SMTPRefusedCert, queued->FErrorStr.substr(start, end - start));
-                }
-            } else {
-                FLastErrorChannel = 1;
-                if (queued->FStatus == GreetingFailedFatally) {
-                    // The channel is down: the rest of its greetings go too.
-                    for (int i = greetings_->Count() - 1; i >= 0; i = std::min(i - 1, greetings_->Count() - 1)) {
+                greetings_->Remove(queued);
+            } else if (IsFailed(*queued)) {
+                // A greeting that failed stays queued with its reason until it is sent again
+                // or the user lets it go.
+                if (email) {
+                    FLastErrorChannel = 0;
+                    FErrors.push_back(queued->FErrorStr);
+                    // A refused certificate: kept, so the mail settings can offer to trust it.
+                    const std::string mark = kRefusedFingerprintMark;
+                    if (const size_t at = queued->FErrorStr.find(mark); at != std::string::npos) {
+                        const size_t start = at + mark.size();
+                        const size_t end = queued->FErrorStr.find(')', start);
+                        if (end != std::string::npos)
+                            FSettings->SetValue(SettingsKey::SMTPRefusedCert,
+                                                queued->FErrorStr.substr(start, end - start));
+                    }
+                } else if (queued->FStatus == GreetingFailedFatally) {
+                    FLastErrorChannel = 1;
+                    // The channel is down: its other waiting greetings fail with the same reason
+                    // (kept, not dropped).
+                    for (int i = 0; i < greetings_->Count(); ++i) {
                         TGreeting* g = greetings_->Get(i);
-                        if (g != queued && g->FType == queued->FType)
-                            greetings_->Delete(i);
+                        if (g != queued && g->FType == queued->FType && g->FStatus == GreetingWaiting) {
+                            g->FStatus = GreetingFailed;
+                            g->FErrorStr = queued->FErrorStr;
+                            greetings_->Notify(g, TNamedObjectEvent::Changed);
+                        }
                     }
                     FErrors.push_back(ErrorLine(NetworkName(queued->FType), queued->FErrorStr));
-                } else if (queued->FStatus == GreetingFailed) {
+                } else {
+                    FLastErrorChannel = 1;
                     FErrors.push_back(ErrorLine(queued->FRecipient, queued->FErrorStr));
                 }
+                greetings_->Notify(queued, TNamedObjectEvent::Changed);
+            } else {
+                greetings_->Remove(queued);
             }
-            greetings_->Remove(queued);
         }
     }
 
@@ -127,7 +139,8 @@ void TProject::Dispatch(TGreeting& working, bool email)
     for (int i = 0; i < greetings_->Count(); ++i) {
         TGreeting* g = greetings_->Get(i);
         if (IsEmailKind(*g) != email) {
-            ++others;
+            if (g->FStatus == GreetingWaiting || g->FStatus == GreetingSending)
+                ++others;
         } else if (g->FStatus == GreetingWaiting) {
             next = g;
             break;

@@ -26,6 +26,7 @@ struct TMailSettings {
     bool SSL = false;
     std::string Security = "auto";          // "auto", "starttls", "ssl" or "none"
     std::string TrustedFingerprint;         // SHA-256 of a certificate trusted as it is
+    bool operator==(const TMailSettings&) const = default;
 };
 
 // How a refused certificate is named in a failure's text: this mark, "AB:CD:…", ")". The
@@ -42,6 +43,9 @@ public:
 
     virtual ~MailSender() = default;
     virtual void SetOnNextMail(NextMailHandler handler) = 0;
+    // Told on the main thread whenever the queue of greetings changes: an idle sender
+    // starts its next pass at once instead of at the end of its pause.
+    virtual void GreetingsChanged() {}
     virtual void Start() = 0;
     // Stops the mail being sent ("Прервать"): it fails as aborted, and the sender goes on
     // with the next pass. Callable from the user-interface thread at any time.

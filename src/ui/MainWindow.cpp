@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
+#include "model/GreetingQueue.h"
 #include "model/NotificationTexts.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
@@ -172,6 +173,12 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     project_->LoadBindings();
     project_->LoadHolidays();
     holidaysModel_->EndUpdate();
+    // The greetings the last run did not send: they go now, or wait with their reason.
+    project_->LoadQueue();
+    holidaysModel_->SetNotes([this](const TNamedObject& record) {
+        const auto* binding = dynamic_cast<const THoliminder*>(&record);
+        return binding ? QString::fromStdU16String(BindingFailureText(project_->Greetings(), *binding)) : QString();
+    });
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
@@ -741,6 +748,8 @@ void TfrmMain::GreetingStarted()
 void TfrmMain::QueueDone()
 {
     indicators_->QueueDone();
+    // Greetings that failed show in the holiday list.
+    holidaysModel_->RefreshAll();
 }
 
 void TfrmMain::FeedbackStarted()

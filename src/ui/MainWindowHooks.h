@@ -4,6 +4,7 @@
 // update dialog and the updater, and the preference pages. Each is plugged in by the
 // program's start-up; one left empty gets the main window's stand-in (an information
 // dialog saying that the window is not part of this version, or a placeholder page).
+#include "model/ChooserRecipients.h"
 #include "model/Greeting.h"
 
 #include <QString>
@@ -41,14 +42,7 @@ enum TPreferencePage : int {
 };
 
 // Results of the greeting chooser, as the congratulate flow reacts to them.
-namespace chooser {
-inline constexpr int Queued = 1;            // greetings queued and going out
-inline constexpr int OpenSettings = 3;      // the user asked for the general settings
-inline constexpr int QueuedSomeMissing = 4; // some people have no text chosen
-inline constexpr int NoTexts = 5;           // no greeting texts at all
-inline constexpr int NobodyToGreet = 7;
-inline constexpr int AllGreeted = 8;
-} // namespace chooser
+namespace chooser = ChooserResult;
 
 struct TMainWindowHooks {
     // The identity and reminder editors, on a copy of the record: true on OK.

@@ -2,6 +2,8 @@
 // with which keys and "Status", and what confirming queues.
 #include "ProjectFixture.h"
 
+#include "core/Windows1251.h"
+
 #include "core/MultiOptions.h"
 #include "core/Utf8.h"
 #include "model/BirthYear.h"
@@ -235,6 +237,30 @@ TEST_F(ChooserRowsTest, ConfirmingQueuesTickedRowsWithText)
     EXPECT_EQ(Row(u"Анна", "Status"), RecipientStatus::Sending);
     EXPECT_EQ(Row(u"Вера", "Status"), "");
     Settings().Clear();
+}
+
+TEST_F(ChooserRowsTest, AFailedGreetingComesBackWithItsTextAndIsReplacedWhenSentAnew)
+{
+    AddPerson("P1", u"Анна", "", "a@x.ru");
+    const auto binding = MakeBinding("1", At(2026, 3, 5), {u"Анна"});
+    ASSERT_EQ(Build(*binding), ChooserResult::Nothing);
+    rows_.Get(0)->SetValue("FText", Utf8EncodeWide(u"Мой текст"));
+    rows_.Get(0)->SetValue("WishID", "-42");
+    ASSERT_EQ(ConfirmGreetings(P(), *binding, occasion_, rows_, u"Тема"), ChooserResult::Queued);
+    TGreeting* queued = P().Greetings().Get(0);
+    queued->FStatus = GreetingFailed;
+    queued->FErrorStr = Utf16ToCp1251(u"Не указан адрес почтового сервера");
+
+    // Opened again: the person can be greeted, with the reason and the text chosen before.
+    ASSERT_EQ(Build(*binding), ChooserResult::Nothing);
+    EXPECT_EQ(Row(u"Анна", "Status"), "");
+    EXPECT_EQ(Utf8DecodeWide(Row(u"Анна", "Failure")), u"не отправлено: Не указан адрес почтового сервера");
+    EXPECT_EQ(Utf8DecodeWide(Row(u"Анна", "FText")), u"Мой текст");
+    EXPECT_EQ(Row(u"Анна", "WishID"), "-42");
+    // Sent anew, it takes the failed one's place.
+    ASSERT_EQ(ConfirmGreetings(P(), *binding, occasion_, rows_, u"Тема"), ChooserResult::Queued);
+    ASSERT_EQ(P().Greetings().Count(), 1);
+    EXPECT_EQ(P().Greetings().Get(0)->FStatus, GreetingWaiting);
 }
 
 TEST_F(ChooserRowsTest, ResultsOfConfirming)

@@ -4,6 +4,7 @@
 #include "core/MainThread.h"
 #include "core/Scramble.h"
 #include "core/Windows1251.h"
+#include "model/GreetingQueue.h"
 #include "model/SettingsKeys.h"
 #include "model/UsageHistory.h"
 
@@ -127,7 +128,7 @@ TEST_F(DispatchTest, EachSenderTakesItsOwnKindAndTheRunEndsWhenBothAreDone)
     EXPECT_EQ(usage_[0], (Usage{1000 + '1', 1, 77, 2026}));
 }
 
-TEST_F(DispatchTest, FatalFailureRemovesTheRestOfItsChannelOnly)
+TEST_F(DispatchTest, FatalFailureFailsTheRestOfItsChannelOnlyAndDropsNone)
 {
     Queue("V1", GreetingVkontakteMessage);
     Queue("W1", GreetingVkontakteWall);
@@ -141,7 +142,13 @@ TEST_F(DispatchTest, FatalFailureRemovesTheRestOfItsChannelOnly)
     Outcome(social, GreetingFailedFatally, "Не удалось войти");
     social.FErrorStr = Utf16ToCp1251(u"Не удалось войти");
     Social(social);
-    EXPECT_EQ(QueuedKeys(), (std::vector<std::string>{"W1", "E1"}));
+    // Nothing is dropped: the channel's other greetings wait, failed, with the same reason.
+    EXPECT_EQ(QueuedKeys(), (std::vector<std::string>{"V1", "W1", "V2", "E1", "V3"}));
+    for (const char* key : {"V1", "V2", "V3"}) {
+        EXPECT_EQ(P().Greetings().FindByName(key)->FStatus, key == std::string("V1") ? GreetingFailedFatally
+                                                                                      : GreetingFailed);
+        EXPECT_EQ(Cp1251ToUtf16(P().Greetings().FindByName(key)->FErrorStr), u"Не удалось войти");
+    }
     EXPECT_EQ(social.FName, "W1");
     ASSERT_EQ(P().FErrors.size(), 1u);
     EXPECT_EQ(Cp1251ToUtf16(P().FErrors[0]), u"[Вконтакте] Не удалось войти");
@@ -174,6 +181,51 @@ TEST_F(DispatchTest, MailFailuresKeepTheSendersLine)
     Mail(mail);
     EXPECT_EQ(P().FErrors, std::vector<std::string>{"[r@example.org] 550 No such user"});
     EXPECT_EQ(P().FLastErrorChannel, 0);
+    // The greeting stays queued with its reason.
+    ASSERT_EQ(P().Greetings().Count(), 1);
+    EXPECT_EQ(P().Greetings().Get(0)->FStatus, GreetingFailed);
+    EXPECT_EQ(FailureText(*P().Greetings().Get(0)), u"не отправлено: [r@example.org] 550 No such user");
+}
+
+TEST_F(DispatchTest, FailedGreetingsSurviveARestartAndGoAgainWithNewMailSettings)
+{
+    P().LoadQueue();
+    Queue("E1", GreetingEmail);
+    Queue("E2", GreetingEmail);
+    TGreeting mail;
+    Mail(mail);
+    Outcome(mail, GreetingFailed, Utf16ToCp1251(u"Не указан адрес почтового сервера"));
+    Mail(mail);  // E2 is now being sent when the program stops
+    ASSERT_EQ(mail.FName, "E2");
+
+    MakeProject();
+    P().LoadQueue();
+    ASSERT_EQ(QueuedKeys(), (std::vector<std::string>{"E1", "E2"}));
+    const TGreeting* e1 = P().Greetings().FindByName("E1");
+    const TGreeting* e2 = P().Greetings().FindByName("E2");
+    EXPECT_EQ(FailureText(*e1), u"не отправлено: Не указан адрес почтового сервера");
+    // Whether E2 arrived is not known: only the user sends it again.
+    EXPECT_EQ(e2->FStatus, GreetingFailed);
+    EXPECT_EQ(Cp1251ToUtf16(e2->FErrorStr), QueueText::Interrupted);
+    EXPECT_EQ(e1->FText, std::u16string());
+    TGreeting next;
+    Mail(next);
+    EXPECT_EQ(next.FName, "");
+
+    // The mail server set up: both go out again.
+    settings_.SetValue(SettingsKey::SMTPHost, "127.0.0.1");
+    Mail(next);
+    EXPECT_EQ(next.FName, "E1");
+    Outcome(next, GreetingSent);
+    Mail(next);
+    EXPECT_EQ(next.FName, "E2");
+    Outcome(next, GreetingSent);
+    Mail(next);
+    EXPECT_EQ(P().Greetings().Count(), 0);
+
+    // And the empty queue is what the next start finds.
+    MakeProject();
+    P().LoadQueue();
     EXPECT_EQ(P().Greetings().Count(), 0);
 }
 

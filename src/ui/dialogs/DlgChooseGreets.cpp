@@ -6,6 +6,8 @@
 #include "model/Holiminder.h"
 #include "model/Paths.h"
 #include "model/Project.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/widgets/FrameBar.h"
 #include "ui/HtmlHelp.h"
@@ -84,6 +86,14 @@ const QString SentTitle = QStringLiteral("Поздравление отправ�
 const QString SentText = QStringLiteral("Вы уже поздравили выбранного человека с данным праздником");
 const QString HintSent = QStringLiteral("Вы уже поздравили этого человека");
 const QString HintSending = QStringLiteral("Поздравление для этого человека уже отправляется");
+const QString RetrySending = QStringLiteral("Повторить");
+const QString RetryHint = QStringLiteral("Отправить это поздравление ещё раз, как оно есть");
+const QString NoMailServer = QStringLiteral(
+    "Почтовый сервер ещё не настроен, поэтому письма пока не могут уйти.\n\n"
+    "Поздравления будут сохранены и отправятся, как только Вы укажете настройки почты. "
+    "Открыть настройки почты сейчас?");
+const QString Yes = QStringLiteral("Да");
+const QString No = QStringLiteral("Нет");
 const QString HintNoEmail = QStringLiteral("Не указан E-mail. Поздравления не будут отправляться");
 const QString HintNoVk = QStringLiteral("Не указан адрес страницы Вконтакте. Поздравления не будут отправляться");
 const QString HintNoOk =
@@ -367,11 +377,21 @@ QWidget* TdlgChooseGreets::MakePages()
         auto* searchRow = new QHBoxLayout;
         searchRow->addWidget(editSearch_, 1);
         searchRow->addWidget(btnKeep_);
+        btnRetry_ = new QPushButton(text::RetrySending, w);
+        btnRetry_->setObjectName(QStringLiteral("btnRetrySending"));
+        btnRetry_->setToolTip(text::RetryHint);
+        btnRetry_->setAccessibleName(text::RetrySending);
+        btnRetry_->setAutoDefault(false);
+        btnRetry_->hide();
+        connect(btnRetry_, &QPushButton::clicked, this, &TdlgChooseGreets::RetryFocused);
         grid->addWidget(searchLabel, 4, 0);
         grid->addLayout(searchRow, 4, 1);
         grid->addWidget(messageLabel, 1, 0, 1, 2);
         grid->addWidget(memoMessageText_, 2, 0, 1, 2);
-        grid->addWidget(lblStatus_, 5, 0, 1, 2);
+        auto* statusRow = new QHBoxLayout;
+        statusRow->addWidget(lblStatus_, 1);
+        statusRow->addWidget(btnRetry_, 0, Qt::AlignTop);
+        grid->addLayout(statusRow, 5, 0, 1, 2);
         auto* buttons = new QHBoxLayout;
         auto button = [&](QAction* action, const QString& caption, const QString& hint, const char* name) {
             auto* b = new QPushButton(action->icon(), caption, w);
@@ -525,13 +545,19 @@ void TdlgChooseGreets::FillUsers()
             item->setIcon(kColumnState, main.Icon(img::Snooze));
         else if (status == RecipientStatus::Sent)
             item->setIcon(kColumnState, main.Icon(img::Ok));
-        else if (!status.empty())
+        else if (!status.empty() || !row.GetValue("Failure").empty())
             item->setIcon(kColumnState, main.Icon(img::Warning));
         static constexpr int kTypeImages[5] = {img::Email, img::VkMessage, img::VkWall, img::OkMessage, img::OkForum};
         const int32_t type = RowCongratType(row);
         if (type >= 0 && type < 5)
             item->setIcon(kColumnType, main.Icon(kTypeImages[type]));
         item->setText(kColumnName, FromUtf8Wide(row.GetValue("Name")));
+        // Each cell says what it shows, for a screen reader too.
+        for (int column : {kColumnState, kColumnType, kColumnName}) {
+            const QString hint = RowHint(row, column);
+            item->setData(column, Qt::AccessibleTextRole,
+                          column == kColumnName ? item->text(kColumnName) : (hint.isEmpty() ? item->text(column) : hint));
+        }
         if (!status.empty()) {
             item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
         } else {
@@ -613,10 +639,31 @@ bool TdlgChooseGreets::ShowIfSent()
 
 void TdlgChooseGreets::ShowFocused()
 {
+    if (btnRetry_)
+        btnRetry_->hide();
     if (!FocusedRow() || ShowIfSent())
         return;
     buffer_.Clear();
     buffer_.FSectionName.clear();
+    // A greeting that failed: its own text comes back first, with the reason and "Повторить".
+    if (TOptionsList* row = FocusedRow(); !row->GetValue("Failure").empty()) {
+        if (!row->GetBool("FailureShown")) {
+            row->SetBool("FailureShown", true);
+            buffer_.SetValue("FText", row->GetValue("FText"));
+            buffer_.SetValue("WishID", row->GetValue("WishID"));
+            if (context_.greeter)
+                context_.greeter->SetCurrentGreeting(FocusedCRC(), row->GetValue("FText"));
+            Apply(TGreetingThread::Found);
+        } else if (context_.greeter) {
+            Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
+        } else {
+            buffer_.SetValue("FText", row->GetValue("FText"));
+            Apply(TGreetingThread::Found);
+        }
+        ShowStatus(FromUtf8Wide(row->GetValue("Failure")));
+        btnRetry_->show();
+        return;
+    }
     if (!context_.greeter) {
         buffer_.SetValue("FText", FocusedRow()->GetValue("FText"));
         Apply(TGreetingThread::Found);
@@ -791,9 +838,43 @@ void TdlgChooseGreets::TextEdited()
 
 void TdlgChooseGreets::Confirm()
 {
-    const int result = ConfirmGreetings(*context_.project, binding_, occasion_, rows_,
-                                        editSubject_->text().toStdU16String());
+    // E-mails with no mail server set up: they are queued all the same and go once the
+    // settings are made; the user is asked whether to make them now.
+    bool mailServerWanted = false;
+    if (Settings().GetValue(SettingsKey::SMTPHost).empty()) {
+        for (int i = 0; i < rows_.Count(); ++i) {
+            const TOptionsList* row = rows_.Get(i);
+            if (row->GetValue("Status").empty() && row->GetBool("IsChecked") && !row->GetValue("FText").empty()
+                && RowCongratType(*row) == GreetingEmail)
+                mailServerWanted = true;
+        }
+    }
+    const bool openMail = mailServerWanted && ShowConfirm(text::NoMailServer, text::Yes, text::No);
+    int result = ConfirmGreetings(*context_.project, binding_, occasion_, rows_, editSubject_->text().toStdU16String());
+    if (openMail && (result == ChooserResult::Queued || result == ChooserResult::QueuedSomeMissing))
+        result = ChooserResult::QueuedOpenMailSettings;
     done(result);
+}
+
+void TdlgChooseGreets::RetryFocused()
+{
+    TOptionsList* row = FocusedRow();
+    if (!row || row->GetValue("Failure").empty())
+        return;
+    const int32_t crc = FocusedCRC();
+    const int32_t holiday = occasion_.holidayID;
+    const TDateTime date = binding_.FDate;
+    context_.project->RetryGreetings([crc, holiday, date](const TGreeting& g) {
+        return g.FIdentityCRC == crc && g.FHolidayID == holiday && g.FDate == date;
+    });
+    row->SetValue("Failure", "");
+    row->SetValue("Status", RecipientStatus::Sending);
+    row->SetBool("IsChecked", false);
+    const int current = vtUsers_->indexOfTopLevelItem(vtUsers_->currentItem());
+    FillUsers();
+    if (QTreeWidgetItem* item = vtUsers_->topLevelItem(current))
+        vtUsers_->setCurrentItem(item);
+    ShowFocused();
 }
 
 void TdlgChooseGreets::RequestStarted()
@@ -843,6 +924,8 @@ QString TdlgChooseGreets::RowHint(const TOptionsList& row, int column) const
             return text::HintNoVk;
         if (status == RecipientStatus::NoURLOdnoklassniki)
             return text::HintNoOk;
+        if (const std::string failure = row.GetValue("Failure"); !failure.empty())
+            return FromUtf8Wide(failure);
         return text::HintUntick;
     }
     if (column == kColumnType) {

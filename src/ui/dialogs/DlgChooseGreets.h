@@ -120,6 +120,8 @@ private:
     void TextEdited();
     void Search(const QString& words);
     void KeepAsOwn();
+    // Sends the focused person's failed greeting again as it is.
+    void RetryFocused();
     void ShowStatus(const QString& message);
     void RequestStarted();
     void RequestFinished();
@@ -146,6 +148,7 @@ private:
     QLineEdit* editSearch_ = nullptr;
     QLabel* lblStatus_ = nullptr;
     QPushButton* btnKeep_ = nullptr;
+    QPushButton* btnRetry_ = nullptr;
     THTMLView* helpView_ = nullptr;
     TTarvellImage* connectImage_ = nullptr;
     TTarvellImage* bimDBAccess_ = nullptr;

@@ -1,4 +1,6 @@
 #include "ui/lists/ListModels.h"
+
+#include <QColor>
 #include "ui/support/Text.h"
 
 #include "core/Clock.h"
@@ -657,16 +659,35 @@ int TRecordListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : ColumnCount(kind_);
 }
 
+namespace {
+// The column a row's note joins: the names of the people a holiday greets, else the first text.
+int NoteColumn(TListKind kind)
+{
+    return kind == TListKind::Holidays ? col::HolidayNames : col::PersonName;
+}
+} // namespace
+
 QVariant TRecordListModel::data(const QModelIndex& index, int role) const
 {
     TNamedObject* record = index.isValid() ? Record(index.row()) : nullptr;
     if (!record)
         return {};
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
         if (index.column() == IconColumn(kind_))
             return {};
-        return CellText(kind_, index.column(), *record, Now());
+        QString text = CellText(kind_, index.column(), *record, Now());
+        if (notes_ && index.column() == NoteColumn(kind_))
+            if (const QString note = notes_(*record); !note.isEmpty())
+                text += QStringLiteral(" — ") + note;
+        return text;
+    }
+    case Qt::ForegroundRole:
+    case Qt::ToolTipRole:
+        if (notes_ && index.column() == NoteColumn(kind_))
+            if (const QString note = notes_(*record); !note.isEmpty())
+                return role == Qt::ToolTipRole ? QVariant(note) : QVariant(QColor(0xb0, 0x00, 0x20));
+        return {};
     case RecordRole:
         return QVariant::fromValue(static_cast<void*>(record));
     case LettersRole:

@@ -121,6 +121,10 @@ public:
     // Repaints every row (the day changed, or the congratulate flow ended).
     void RefreshAll();
 
+    // A note a record's row adds to its widest text column, in red (greetings of a holiday
+    // that were not sent); empty for none.
+    void SetNotes(std::function<QString(const TNamedObject&)> notes) { notes_ = std::move(notes); }
+
 signals:
     // A record came into the list outside of a load: the window selects its row.
     void recordAdded(orlinda::TNamedObject* record);
@@ -139,6 +143,7 @@ private:
     std::vector<TNamedObject*> pending_;
     int updating_ = 0;
     std::shared_ptr<Link> link_;
+    std::function<QString(const TNamedObject&)> notes_;
 };
 
 // Sorts by the list's sort state and hides the rows that do not pass its filter.

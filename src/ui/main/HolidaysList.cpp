@@ -136,6 +136,10 @@ void THolidaysList::Congratulate(THoliminder* binding)
             window_.ShowFromTray();
             window_.ShowPreferencePage(PrefGeneral);
             break;
+        case chooser::QueuedOpenMailSettings:
+            window_.ShowFromTray();
+            window_.ShowPreferencePage(PrefMail);
+            break;
         case chooser::QueuedSomeMissing:
             window_.ShowBalloon(text::Warning, text::QueuedSomeMissing, QSystemTrayIcon::Warning, 10, BalloonNothing);
             break;
