@@ -56,7 +56,7 @@ std::u16string HtmlText(const std::u16string& text)
 std::u16string RelativeDayText(int days)
 {
     switch (days) {
-    case 0: return u"C" u"егодня"; // the first letter is a Latin C, as the program has always shown it
+    case 0: return u"Сегодня";
     case 1: return u"Завтра";
     case 2: return u"Послезавтра";
     case -1: return u"Вчера был";
@@ -86,8 +86,45 @@ std::u16string ReminderHtml(const std::u16string& text)
 std::u16string HolidayHtml(int daysAhead, const std::u16string& title, const std::u16string& names)
 {
     return u"<font size=2><center>" + RelativeDayText(daysAhead) + u":</center></font><font size=3><center><b>" + HtmlText(title)
-        + u"</b></center></font><br><font size=2><center>Не забудьте поздравить:</center><font><font size=2><center><b>"
+        + u"</b></center></font><br><font size=2><center>Не забудьте поздравить:</center></font><font size=2><center><b>"
         + HtmlText(names) + u"</b></center></font>";
+}
+
+std::u16string HolidaysHtml(const std::vector<THolidayLine>& lines, const std::string& linkPrefix)
+{
+    std::u16string html = u"<font size=2>";
+    for (const THolidayLine& line : lines) {
+        html += u"<p><b>" + RelativeDayText(line.daysAhead) + u":</b> " + HtmlText(line.title) + u"<br>" +
+                HtmlText(line.names);
+        if (line.congratulate)
+            html += u" <a href=\"" + std::u16string(linkPrefix.begin(), linkPrefix.end()) + Number(line.id) +
+                    u"\">Поздравить...</a>";
+        html += u"</p>";
+    }
+    return html + u"</font>";
+}
+
+std::u16string YearsText(int years)
+{
+    return Number(years) + u" " + CountForm(years, u"год", u"года", u"лет");
+}
+
+std::u16string WeddingYearsText(int years)
+{
+    struct Named {
+        int years;
+        const char16_t* name;
+    };
+    static constexpr Named kNamed[] = {
+        {1, u"ситцевая"},      {2, u"бумажная"},   {3, u"кожаная"},     {5, u"деревянная"},  {7, u"медная"},
+        {10, u"оловянная"},    {15, u"хрустальная"}, {20, u"фарфоровая"}, {25, u"серебряная"}, {30, u"жемчужная"},
+        {35, u"коралловая"},   {40, u"рубиновая"},  {45, u"сапфировая"},  {50, u"золотая"},     {60, u"бриллиантовая"},
+    };
+    std::u16string text = YearsText(years) + u" свадьбы";
+    for (const Named& n : kNamed)
+        if (n.years == years)
+            text += std::u16string(u" — ") + n.name;
+    return text;
 }
 
 } // namespace orlinda

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orlinda {
 
@@ -8,6 +10,7 @@ namespace notify {
 
 inline constexpr char16_t kReminderTitle[] = u"Напоминание";
 inline constexpr char16_t kHolidayTitle[] = u"Напоминание о празднике";
+inline constexpr char16_t kHolidaysTitle[] = u"Напоминание о праздниках";
 
 // Button specs: action code, image index and hint joined by "|".
 inline constexpr char16_t kReminderOk[] = u"2|15|ОК";
@@ -20,16 +23,17 @@ inline constexpr char16_t kHolidayOk[] = u"7|15|ОК";
 inline constexpr char16_t kHolidayCongratulate[] = u"8|27|Поздравить...";
 inline constexpr char16_t kHolidayHelp[] = u"9|26|Помощь...";
 
+inline constexpr int kHolidayCongratulateCode = 8;
 inline constexpr int kReminderCloseCode = 2;
 inline constexpr int kHolidayCloseCode = 7;
 
 inline constexpr char kReminderHelpPage[] = "dlg_notify.htm";
 inline constexpr char kHolidayHelpPage[] = "dlg_notifyh.htm";
-inline constexpr char16_t kConfirmDeleteReminder[] = u"Вы уверенны, что хотите удалить это напоминание?";
+inline constexpr char16_t kConfirmDeleteReminder[] = u"Вы уверены, что хотите удалить это напоминание?";
 
 } // namespace notify
 
-// The distance of a day from today: "Cегодня", "Завтра", "Через 5 дней", "3 дня назад был".
+// The distance of a day from today: "Сегодня", "Завтра", "Через 5 дней", "3 дня назад был".
 std::u16string RelativeDayText(int days);
 // "1 человек", "3 человека", "12 человек"; empty for n <= 0.
 std::u16string PeopleCountText(int n);
@@ -39,5 +43,21 @@ std::u16string HtmlText(const std::u16string& text);
 std::u16string ReminderHtml(const std::u16string& text);
 // Body of a holiday notification: how far the day is, the title and the people to greet.
 std::u16string HolidayHtml(int daysAhead, const std::u16string& title, const std::u16string& names);
+
+// One holiday of a notice that lists several.
+struct THolidayLine {
+    int32_t id = 0;
+    int daysAhead = 0;
+    std::u16string title, names;
+    bool congratulate = false;  // the day has come: a "Поздравить..." link
+};
+// Body of a notice that lists several holidays, each with its day, title and people, and
+// a "Поздравить..." link (linkPrefix + id) on those whose day has come.
+std::u16string HolidaysHtml(const std::vector<THolidayLine>& lines, const std::string& linkPrefix);
+
+// "35 лет", "21 год", "3 года".
+std::u16string YearsText(int years);
+// "10 лет свадьбы — оловянная" (the anniversary's name where it has one).
+std::u16string WeddingYearsText(int years);
 
 } // namespace orlinda

@@ -503,8 +503,8 @@ void TProject::AdvanceNext(TReminder& reminder)
 
 void TProject::CloseNotificationOf(int32_t id)
 {
-    if (FWindow && !FWindow->Available() && FWindow->CurrentID() == id)
-        FWindow->CloseNotification();
+    if (FWindow)
+        FWindow->CloseNotification(id);
 }
 
 // --- dialogs, proxies ------------------------------------------------------------------

@@ -161,6 +161,8 @@ public:
     // 0 when handed to the window, kNoEvent for a null record.
     int ShowReminderNotification(TReminder* reminder);
     int ShowHolidayNotification(THoliminder* binding);
+    // One notice for several holidays due at once, each with its own "Поздравить...".
+    int ShowHolidaysNotification(const std::vector<THoliminder*>& bindings);
     // The reminder's next due moment for an answer code (see model/NextAlarm.h).
     TDateTime NextAlarm(const TReminder& reminder, int code) const;
     std::u16string ReminderHtml(const TReminder& reminder) const;

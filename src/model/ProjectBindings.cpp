@@ -3,6 +3,9 @@
 // per pass, so a rebuild over thousands of people stays fast; the results are those of
 // walking the lists.
 #include "model/Project.h"
+#include "model/NotificationTexts.h"
+
+#include "model/BirthYear.h"
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
@@ -53,10 +56,13 @@ struct Recipients {
     TOptionsList people;
     std::string names; // one line per person, each followed by CR LF
 
-    void Add(const TIdentity& person)
+    // note: what the lists and notices add after the name ("35 лет").
+    void Add(const TIdentity& person, const std::u16string& note = {})
     {
         people.SetValue(person.FName, Utf8EncodeWide(person.FDisplayName));
         names += NameLine(person.FDisplayName);
+        if (!note.empty())
+            names += " (" + Utf8EncodeWide(note) + ")";
         names += "\r\n";
     }
     void ApplyTo(THoliminder& binding) const
@@ -237,7 +243,11 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
         auto [it, added] = byDay.try_emplace(day);
         if (added)
             days.push_back(day);
-        it->second.Add(*person);
+        // The age reached on the day, or the years of marriage with the anniversary's name,
+        // when the year is known.
+        const TDateTime on = static_cast<TDateTime>(day);
+        const int years = wedding ? MarriageYearsOn(*person, on) : AgeOn(*person, on);
+        it->second.Add(*person, years <= 0 ? std::u16string() : wedding ? WeddingYearsText(years) : YearsText(years));
     }
 
     // 2. Bindings of this kind whose day nobody has any more.

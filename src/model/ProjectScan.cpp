@@ -22,25 +22,36 @@ void TProject::ScanTick()
     } reenable{FTimerEnabled};
     FTimerInterval = kScanInterval;
 
-    // While a notification is on screen or an editor is open nothing new comes up.
-    if (!FWindow || !FWindow->Available() || FDialogOpen)
+    // While an editor is open nothing new comes up. A window that shows one notification
+    // at a time takes the next when it is free; stacked windows take every due event, each
+    // reminder its own, the holidays of this scan together.
+    if (!FWindow || FDialogOpen)
         return;
     const TDateTime now = Now();
+    const bool stacks = FWindow->Stacks();
 
     for (int i = 0; i < reminders_->Count(); ++i) {
         TReminder* r = reminders_->Get(i);
-        if (r->FEnabled != 0 && r->FNext != 0 && now >= r->FNext) {
+        if (r->FEnabled != 0 && r->FNext != 0 && now >= r->FNext && !FWindow->IsShowing(r->FID)) {
+            if (!FWindow->Available())
+                return;
             ShowReminderNotification(r);
-            return;
+            if (!stacks)
+                return;
         }
     }
+    std::vector<THoliminder*> due;
     for (int i = 0; i < bindings_->Count(); ++i) {
         THoliminder* b = bindings_->Get(i);
-        if (b->FNotifyAt != 0 && now >= b->FNotifyAt && !TrimWide(b->FNames).empty()) {
-            ShowHolidayNotification(b);
-            return;
-        }
+        if (b->FNotifyAt != 0 && now >= b->FNotifyAt && !TrimWide(b->FNames).empty() && !FWindow->IsShowing(b->FID))
+            due.push_back(b);
     }
+    if (due.empty() || !FWindow->Available())
+        return;
+    if (due.size() == 1 || !stacks)
+        ShowHolidayNotification(due.front());
+    else
+        ShowHolidaysNotification(due);
 }
 
 int TProject::ShowReminderNotification(TReminder* reminder)
@@ -94,6 +105,30 @@ int TProject::ShowHolidayNotification(THoliminder* binding)
             n.Buttons = {notify::kHolidayOk, notify::kHolidayHelp, u"", u"", u""};
         else
             n.Buttons = {notify::kHolidayCongratulate, notify::kHolidayOk, notify::kHolidayHelp, u"", u""};
+        if (FWindow)
+            FWindow->ShowNotification(n);
+    } catch (...) {
+    }
+    return 0;
+}
+
+int TProject::ShowHolidaysNotification(const std::vector<THoliminder*>& bindings)
+{
+    if (bindings.empty())
+        return kNoEvent;
+    try {
+        TNotification n;
+        n.FID = bindings.front()->FID;
+        n.Caption = notify::kHolidaysTitle;
+        std::vector<THolidayLine> lines;
+        for (const THoliminder* b : bindings) {
+            n.Members.push_back(b->FID);
+            const auto days = static_cast<int>(std::floor(b->FDate) - DateOf(Now()));
+            lines.push_back({b->FID, days, b->FTitle, b->FNames, days <= 0});
+        }
+        n.Text = HolidaysHtml(lines, kCongratulateLink);
+        n.CloseCode = notify::kHolidayCloseCode;
+        n.Buttons = {notify::kHolidayOk, notify::kHolidayHelp, u"", u"", u""};
         if (FWindow)
             FWindow->ShowNotification(n);
     } catch (...) {

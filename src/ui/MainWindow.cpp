@@ -10,6 +10,7 @@
 #include "model/SnoozeMenu.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/dialogs/DlgNotifications.h"
+#include "ui/dialogs/NotificationStack.h"
 #include "ui/widgets/FrameBar.h"
 #include "ui/HtmlHelp.h"
 #include "ui/widgets/HtmlView.h"
@@ -130,8 +131,11 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // 11. The notification window.
     notifications_ = std::make_unique<TdlgNotifications>();
-    notifications_->OnAction = [this](int32_t id, int code) { return OnNotificationAction(id, code); };
     notifications_->SetButtonImages(&TImageLists::Instance().Main);
+    noticeStack_ = std::make_unique<TNotificationStack>(notifications_.get());
+    noticeStack_->SetButtonImages(&TImageLists::Instance().Main);
+    noticeStack_->SetOnAction([this](int32_t id, int code) { return OnNotificationAction(id, code); });
+    TNotificationStack::InstallAccessibility();
 
     tray_ = new TTrayIcon(this);
 
@@ -182,7 +186,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
-    project_->SetNotificationWindow(notifications_.get());
+    project_->SetNotificationWindow(noticeStack_.get());
     help_->BindView(helpView_);
     help_->BindTree(helpTree_);
     help_->Variables().SetText(project_->Help().FVariables.Text());
@@ -283,6 +287,7 @@ TfrmMain::~TfrmMain()
     holidaysModel_->Detach();
     if (project_)
         project_->SetNotificationWindow(nullptr);
+    noticeStack_.reset();
     notifications_.reset();
     help_.reset();
     project_.reset();

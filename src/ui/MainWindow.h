@@ -33,6 +33,7 @@ class QTreeWidget;
 namespace orlinda {
 
 class TdlgNotifications;
+class TNotificationStack;
 class TFrameBar;
 class THolidaysList;
 class THTMLHelp;
@@ -91,6 +92,7 @@ public:
 
     TProject& Project() { return *project_; }
     TdlgNotifications& Notifications() { return *notifications_; }
+    TNotificationStack& NoticeStack() { return *noticeStack_; }
     TTrayIcon& Tray() { return *tray_; }
     TFrameBar* Bar() const { return bar_; }
     QStackedWidget* Pages() const { return pages_; }
@@ -249,6 +251,7 @@ private:
     std::unique_ptr<TSnoozeMenu> snooze_;
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TdlgNotifications> notifications_;
+    std::unique_ptr<TNotificationStack> noticeStack_;
     std::unique_ptr<THTMLHelp> help_;
     TTrayIcon* tray_ = nullptr;
     TTextBoxMenu* textBoxMenu_ = nullptr;

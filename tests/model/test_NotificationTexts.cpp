@@ -14,7 +14,7 @@ TEST(NotificationTexts, RelativeDayText)
         int days;
         std::u16string text;
     } cases[] = {
-        {0, u"Cегодня"}, {1, u"Завтра"}, {2, u"Послезавтра"}, {-1, u"Вчера был"}, {-2, u"Позавчера был"},
+        {0, u"Сегодня"}, {1, u"Завтра"}, {2, u"Послезавтра"}, {-1, u"Вчера был"}, {-2, u"Позавчера был"},
         {3, u"Через 3 дня"}, {5, u"Через 5 дней"}, {11, u"Через 11 дней"}, {12, u"Через 12 дней"},
         {14, u"Через 14 дней"}, {21, u"Через 21 день"}, {22, u"Через 22 дня"}, {25, u"Через 25 дней"},
         {31, u"Через 31 день"}, {111, u"Через 111 дней"}, {-5, u"5 дней назад был"}, {-3, u"3 дня назад был"},
@@ -22,8 +22,8 @@ TEST(NotificationTexts, RelativeDayText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RelativeDayText(c.days), c.text) << c.days;
-    // "Cегодня" starts with a Latin C.
-    EXPECT_EQ(RelativeDayText(0)[0], u'C');
+    // All Cyrillic: a screen reader reads it as a word, not letter by letter.
+    EXPECT_EQ(RelativeDayText(0)[0], u'С');
 }
 
 TEST(NotificationTexts, PeopleCountText)
@@ -46,7 +46,7 @@ TEST(NotificationTexts, BodiesShowTextsAsWritten)
     EXPECT_EQ(ReminderHtml(u"a < b & c\r\nвторая"), u"<font size=+1>a &lt; b &amp; c<br>вторая</font>");
     EXPECT_EQ(HolidayHtml(3, u"День рождения", u"Анна, Борис"),
               u"<font size=2><center>Через 3 дня:</center></font><font size=3><center><b>День рождения</b></center>"
-              u"</font><br><font size=2><center>Не забудьте поздравить:</center><font><font size=2><center><b>"
+              u"</font><br><font size=2><center>Не забудьте поздравить:</center></font><font size=2><center><b>"
               u"Анна, Борис</b></center></font>");
 }
 
@@ -70,3 +70,27 @@ TEST(SnoozeMenu, EntriesHideWithTheirSubmenus)
 }
 
 } // namespace
+
+TEST(NotificationTexts, YearsAndAnniversaries)
+{
+    EXPECT_EQ(YearsText(1), u"1 год");
+    EXPECT_EQ(YearsText(3), u"3 года");
+    EXPECT_EQ(YearsText(11), u"11 лет");
+    EXPECT_EQ(YearsText(21), u"21 год");
+    EXPECT_EQ(YearsText(35), u"35 лет");
+    EXPECT_EQ(WeddingYearsText(10), u"10 лет свадьбы — оловянная");
+    EXPECT_EQ(WeddingYearsText(25), u"25 лет свадьбы — серебряная");
+    EXPECT_EQ(WeddingYearsText(4), u"4 года свадьбы");
+}
+
+TEST(NotificationTexts, ANoticeOfSeveralHolidaysLinksEachDayThatHasCome)
+{
+    const std::u16string html = HolidaysHtml({{7, 0, u"День рождения", u"Анна (35 лет)", true},
+                                              {9, 2, u"День <учителя>", u"Борис", false}},
+                                             "orlinda:congratulate:");
+    EXPECT_NE(html.find(u"<b>Сегодня:</b> День рождения<br>Анна (35 лет) <a href=\"orlinda:congratulate:7\">"
+                        u"Поздравить...</a>"),
+              std::u16string::npos);
+    EXPECT_NE(html.find(u"<b>Послезавтра:</b> День &lt;учителя&gt;<br>Борис</p>"), std::u16string::npos);
+    EXPECT_EQ(html.find(u"congratulate:9"), std::u16string::npos);
+}

@@ -45,7 +45,8 @@ TEST_F(BindingsTest, PeopleBornOnTheSameDayShareOneBinding)
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->FTitle, u"День рождения");
     EXPECT_EQ(b->FCategories, "Private");
-    EXPECT_EQ(b->FNames, u"Анна, Борис Петрович");
+    // The names shown, each with the age reached on the day.
+    EXPECT_EQ(b->FNames, u"Анна (46 лет), Борис Петрович (35 лет)");
     TOptionsList recipients;
     recipients.SetText(b->FRecipients);
     EXPECT_EQ(recipients.Count(), 2);
@@ -58,7 +59,7 @@ TEST_F(BindingsTest, PeopleBornOnTheSameDayShareOneBinding)
     // A person who moves away from the day leaves it; the last one takes the binding with him.
     P().Identities().Get(0)->FBirthday = At(1980, 6, 1);
     P().Identities().Notify(P().Identities().Get(0), TNamedObjectEvent::Changed);
-    EXPECT_EQ(Find("1", At(2026, 3, 5))->FNames, u"Борис Петрович");
+    EXPECT_EQ(Find("1", At(2026, 3, 5))->FNames, u"Борис Петрович (35 лет)");
     P().Identities().Delete(2);
     EXPECT_EQ(Find("1", At(2026, 3, 5)), nullptr);
 }
@@ -76,7 +77,7 @@ TEST_F(BindingsTest, AnniversariesNeedTheFlag)
     THoliminder* w = Find("2", At(2026, 3, 10));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->FTitle, u"Годовщина свадьбы");
-    EXPECT_EQ(w->FNames, u"Игорь");
+    EXPECT_EQ(w->FNames, u"Игорь (25 лет свадьбы — серебряная)");
     EXPECT_EQ(CountOf("1"), 0);
 }
 
@@ -141,7 +142,7 @@ TEST_F(BindingsTest, RebuildPrunesPastDuplicateAndOrphanedBindings)
     ASSERT_EQ(P().Bindings().Count(), 2);
     EXPECT_NE(Find("1", Today()), nullptr);
     EXPECT_EQ(CountOf("3"), 1);
-    EXPECT_EQ(Find("1", Today())->FNames, u"Сегодняшний");
+    EXPECT_EQ(Find("1", Today())->FNames, u"Сегодняшний (36 лет)");
     // The kept holiday binding keeps its own notification moment.
     EXPECT_EQ(Find("3", At(2026, 3, 8))->FNotifyAt, At(2026, 3, 8));
 }

@@ -69,6 +69,38 @@ TEST_F(ScanTest, OneEventPerTickRemindersFirstInListOrder)
     EXPECT_EQ(window_.ShownCount(), 3);
 }
 
+TEST_F(ScanTest, StackedNoticesNeverHoldAReminderBackAndDueHolidaysComeTogether)
+{
+    window_.SetStacks(true);
+    THoliminder* anna = AddBinding(Today(), u"Анна (35 лет)", Today());
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), 1u);
+    EXPECT_EQ(ShownID(), anna->FID);
+
+    // The holiday notice is still open: a reminder that falls due comes up beside it.
+    TReminder* pills = AddReminder(u"Таблетки", At(2026, 3, 2, 9, 0));
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), 2u);
+    EXPECT_EQ(ShownID(), pills->FID);
+    P().ScanTick();  // nothing twice
+    EXPECT_EQ(window_.Showing().size(), 2u);
+
+    // Two more birthdays due at once: one notice lists both, each with its own link.
+    THoliminder* boris = AddBinding(Today(), u"Борис", Today());
+    THoliminder* vera = AddBinding(Today() + 2, u"Вера", Today());
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), 3u);
+    const TNotification& both = *window_.Last();
+    EXPECT_EQ(both.Members, (std::vector<int32_t>{boris->FID, vera->FID}));
+    EXPECT_EQ(both.Caption, u"Напоминание о праздниках");
+    EXPECT_NE(both.Text.find(u"Борис <a href=\"orlinda:congratulate:"), std::u16string::npos);
+    EXPECT_NE(both.Text.find(u"Вера</p>"), std::u16string::npos);  // not yet: no link
+
+    // A listed holiday that goes closes its notice.
+    P().Bindings().Remove(boris);
+    EXPECT_EQ(window_.Showing().size(), 2u);
+}
+
 TEST_F(ScanTest, NothingComesUpWhileADialogIsOpen)
 {
     AddReminder(u"Первое", At(2026, 3, 2, 9, 0));
@@ -159,7 +191,7 @@ TEST_F(ScanTest, HolidayNotificationOffersCongratulationOnTheDay)
     P().ShowHolidayNotification(b);
     n = *window_.Last();
     EXPECT_EQ(n.Buttons, (std::array<std::u16string, 5>{u"8|27|Поздравить...", u"7|15|ОК", u"9|26|Помощь...", u"", u""}));
-    EXPECT_NE(n.Text.find(u"Cегодня:"), std::u16string::npos);
+    EXPECT_NE(n.Text.find(u"Сегодня:"), std::u16string::npos);
 }
 
 TEST_F(ScanTest, ReminderAnswers)

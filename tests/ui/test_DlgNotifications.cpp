@@ -8,9 +8,12 @@
 #include "model/Project.h"
 #include "model/SnoozeMenu.h"
 #include "ui/dialogs/DlgNotifications.h"
+#include "ui/dialogs/NotificationStack.h"
+#include "ui/widgets/HtmlView.h"
 #include "ui/SoundPlayer.h"
 #include "ui/TaskBar.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -131,6 +134,57 @@ class TestDlgNotifications : public QObject {
     }
 
 private slots:
+    void noticesStackWithoutCoveringEachOtherAndAnswerForEveryHolidayTheyList()
+    {
+        auto first = MakeWindow();
+        TNotificationStack stack(first.get());
+        stack.SetWindowFactory([this] { return MakeWindow(); });
+        std::vector<std::pair<int32_t, int>> answers;
+        stack.SetOnAction([&answers](int32_t id, int code) {
+            answers.emplace_back(id, code);
+            return true;
+        });
+        TNotificationStack::InstallAccessibility();
+
+        TNotification holidays;
+        holidays.FID = 7;
+        holidays.Members = {7, 9};
+        holidays.Caption = u"Напоминание о праздниках";
+        holidays.Text = u"<p>Анна <a href=\"orlinda:congratulate:7\">Поздравить...</a></p><p>Борис</p>";
+        holidays.CloseCode = 7;
+        holidays.Buttons = {u"7|15|ОК", u"9|26|Помощь...", u"", u"", u""};
+        QVERIFY(!stack.ShowNotification(holidays));
+        QVERIFY(!stack.ShowNotification(ReminderNotice(3)));
+        const std::vector<TdlgNotifications*> windows = stack.Windows();
+        QCOMPARE(windows.size(), size_t(2));
+        for (TdlgNotifications* w : windows)
+            RunFadeIn(*w);
+        QVERIFY(windows[0]->isVisible() && windows[1]->isVisible());
+        QVERIFY(!windows[0]->geometry().intersects(windows[1]->geometry()));
+        QVERIFY(stack.IsShowing(9) && stack.IsShowing(3) && !stack.IsShowing(4));
+
+        // Each notice is an alert named by its title, its text readable.
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(windows[1]);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::AlertMessage);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Напоминание"));
+        QCOMPARE(a->text(QAccessible::Description), QStringLiteral("Позвонить"));
+
+        // "Поздравить..." answers for its own holiday and leaves the notice up; "ОК" answers for both.
+        emit windows[0]->Body()->anchorClicked(QUrl(QStringLiteral("orlinda:congratulate:7")));
+        QCOMPARE(answers, (std::vector<std::pair<int32_t, int>>{{7, 8}}));
+        QVERIFY(stack.IsShowing(7));
+        windows[0]->ActionPressed(7);
+        QCOMPARE(answers, (std::vector<std::pair<int32_t, int>>{{7, 8}, {7, 7}, {9, 7}}));
+
+        // The place a closed notice leaves is the next one's.
+        for (int i = 0; i < 20 && windows[0]->FadingOut(); ++i)
+            windows[0]->TimerStep();
+        QVERIFY(!stack.ShowNotification(ReminderNotice(4)));
+        QCOMPARE(windows[0]->CurrentID(), 4);
+        QCOMPARE(windows[0]->StackOffset(), 0);
+    }
+
     void init()
     {
         clock_.Set(EncodeDateTime(2026, 3, 10, 14, 30, 0));

@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/TextUtils.h"
 #include "core/Windows1251.h"
+#include "model/NotificationTexts.h"
 #include "model/Reminder.h"
 #include "model/SnoozeMenu.h"
 #include "ui/widgets/HtmlView.h"
@@ -20,6 +21,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -140,6 +142,7 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     body_->setFocusPolicy(Qt::NoFocus);
     body_->document()->setDocumentMargin(5);
     body_->document()->setDefaultFont(font);
+    connect(body_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { LinkClicked(url); });
 
     for (int i = 0; i < 5; ++i) {
         auto* b = new QToolButton(this);
@@ -216,6 +219,7 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     if (!available_)
         return true;
     currentID_ = n.FID;
+    members_ = n.Members;
     available_ = false;
     hide();
     opacity_ = 0;
@@ -224,6 +228,10 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     caption_->setText(QStringLiteral(" ") + Q(n.Caption));
     ApplyColours();
     body_->setHtml(Q(n.Text));
+    // A screen reader announces the notice as an alert named by its title, with its text.
+    setAccessibleName(Q(n.Caption));
+    setAccessibleDescription(body_->toPlainText());
+    body_->setAccessibleName(Q(n.Caption));
     closeCode_ = n.CloseCode;
 
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -294,7 +302,10 @@ void TdlgNotifications::StepSize()
     const int h = NotificationHeight(designHeight_, opacity_);
     if (readTaskBar_)
         readTaskBar_(taskBar_);
-    const QPoint at = taskBar_.PlaceWindow(QSize(designWidth_, h));
+    QPoint at = taskBar_.PlaceWindow(QSize(designWidth_, h));
+    // A stacked notice stands further from the panel: above the others, or below them
+    // when the panel is at the top.
+    at.ry() += taskBar_.FEdge == TTaskBar::EdgeTop ? stackOffset_ : -stackOffset_;
     setGeometry(at.x(), at.y(), designWidth_, h);
 }
 
@@ -368,6 +379,29 @@ void TdlgNotifications::CloseNotification()
     StartTimer();
 }
 
+bool TdlgNotifications::Shows(int32_t id) const
+{
+    return !available_ && (currentID_ == id || std::find(members_.begin(), members_.end(), id) != members_.end());
+}
+
+void TdlgNotifications::LinkClicked(const QUrl& url)
+{
+    // "Поздравить..." of one of the holidays a notice lists: the notice stays for the others.
+    const QString link = url.toString();
+    const QString prefix = QString::fromLatin1(kCongratulateLink);
+    if (!link.startsWith(prefix) || !OnAction)
+        return;
+    bool ok = false;
+    const int32_t id = link.mid(prefix.size()).toInt(&ok);
+    if (!ok)
+        return;
+    EndSound();
+    try {
+        OnAction(id, notify::kHolidayCongratulateCode);
+    } catch (...) {
+    }
+}
+
 void TdlgNotifications::ActionPressed(int code)
 {
     Click(code, false);
@@ -385,10 +419,14 @@ void TdlgNotifications::Click(int code, bool alwaysGoesOn)
         return;
     bool close = true;
     if (OnAction) {
-        try {
-            close = OnAction(currentID_, code);
-        } catch (...) {
-            close = true;
+        // A notice of several holidays closes ("ОК", "x") for each of them.
+        const std::vector<int32_t> ids =
+            members_.empty() || code != closeCode_ ? std::vector<int32_t>{currentID_} : members_;
+        for (int32_t id : ids) {
+            try {
+                close = OnAction(id, code) && close;
+            } catch (...) {
+            }
         }
     }
     if (close)

@@ -18,8 +18,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
+class QUrl;
 class QMenu;
 class QTimer;
 class QToolButton;
@@ -71,6 +73,12 @@ public:
 
     // The pictures of the buttons (the main image list).
     void SetButtonImages(TImageList* images);
+    // How far the window stands from the panel, so that stacked notices do not cover
+    // each other (0: next to the panel).
+    void SetStackOffset(int pixels) { stackOffset_ = pixels; }
+    int StackOffset() const { return stackOffset_; }
+    // The notice is about this record (its own or one of the holidays it lists).
+    bool Shows(int32_t id) const;
     // The user pressed a button, the "x" or a menu entry: (current ID, code); true closes
     // the window, false keeps it. Without a handler the window closes.
     std::function<bool(int32_t id, int code)> OnAction;
@@ -110,6 +118,7 @@ protected:
 
 private:
     void Click(int code, bool alwaysGoesOn);
+    void LinkClicked(const QUrl& url);
     void EndSound();
     void StartTimer();
     void StepSize();
@@ -125,6 +134,8 @@ private:
     int designWidth_ = kDesignWidth;
     int designHeight_ = kDesignHeight;
     int closeCode_ = 0;
+    int stackOffset_ = 0;
+    std::vector<int32_t> members_;
 
     QString soundFile_;
     int soundDuration_ = 0;
