@@ -14,7 +14,7 @@ packages=(
   libgl-dev qt6-qpa-plugins
   xvfb xauth sox fonts-dejavu-core
   libical-dev desktop-file-utils appstream file
-  hunspell hunspell-ru lintian man-db groff-base
+  hunspell hunspell-ru lintian man-db groff-base qt6-translations-l10n
 )
 
 missing=()

@@ -28,6 +28,8 @@
 #include "platform/DataFolderLock.h"
 #include "model/Paths.h"
 
+#include "ui/support/QtTranslations.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -236,6 +238,7 @@ int main(int argc, char** argv)
         QApplication::setApplicationName(QStringLiteral("Orlinda"));
         QApplication::setApplicationDisplayName(QStringLiteral("Orlinda"));
         QApplication::setQuitOnLastWindowClosed(false);
+        InstallRussianQtTranslations(app);
 
         TQtMainThread mainThread;
         SetMainThread(&mainThread);

@@ -196,8 +196,37 @@ std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject
     return lines;
 }
 
+std::string TSMTPThread::FromLine(const std::string& address, const std::string& senderName)
+{
+    std::string name;
+    for (char c : senderName)
+        if (static_cast<unsigned char>(c) >= 0x20)  // no line break can end the header early
+            name += c;
+    name = Trim(name);
+    if (name.empty())
+        return "From: " + address;
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+    });
+    std::string phrase;
+    if (ascii) {
+        phrase = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\')
+                phrase += '\\';
+            phrase += c;
+        }
+        phrase += '"';
+    } else {
+        // Encoded words of at most 75 characters each.
+        for (size_t pos = 0; pos < name.size(); pos += 45)
+            phrase += (pos ? " " : "") + std::string("=?windows-1251?B?") + Base64Encode(name.substr(pos, 45)) + "?=";
+    }
+    return "From: " + phrase + " <" + address + ">";
+}
+
 std::vector<std::string> TSMTPThread::BuildMessage(const TGreeting& greeting, TDateTime now, double utcOffset,
-                                                   const std::string& messageId)
+                                                   const std::string& messageId, const std::string& senderName)
 {
     const std::string sender = Trim(greeting.FSender);
     const std::string recipient = Trim(greeting.FRecipient);
@@ -209,7 +238,7 @@ std::vector<std::string> TSMTPThread::BuildMessage(const TGreeting& greeting, TD
     std::vector<std::string> lines = {
         "Content-Type: text/plain; charset=windows-1251",
         quoted ? "Content-Transfer-Encoding: quoted-printable" : "Content-Transfer-Encoding: 8bit",
-        "From: " + sender,
+        FromLine(sender, senderName),
         "To: " + recipient,
         "Reply-To: " + sender,
     };
@@ -312,7 +341,7 @@ void TSMTPThread::Pass()
     working_.FErrorStr.clear();
     const std::string recipient = Trim(working_.FRecipient);
     const std::string sender = Trim(working_.FSender);
-    const std::vector<std::string> lines = BuildMessage(working_, Now(), UtcOffset(), NewMessageId(sender));
+    const std::vector<std::string> lines = BuildMessage(working_, Now(), UtcOffset(), NewMessageId(sender), settings_.SenderName);
     int64_t size = 0;
     for (const auto& l : lines)
         size += static_cast<int64_t>(l.size()) + 2;

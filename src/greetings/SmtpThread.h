@@ -62,8 +62,12 @@ public:
 
     // The message of a greeting, line by line without CR LF: the headers, an empty line
     // and the text in Windows-1251. now and messageId fill "Date" and "Message-ID".
+    // senderName (Windows-1251), when given, is the name "From:" shows before the address.
     static std::vector<std::string> BuildMessage(const TGreeting& greeting, TDateTime now, double utcOffset,
-                                                 const std::string& messageId);
+                                                 const std::string& messageId, const std::string& senderName = {});
+    // "From: " with the address, and the name before it: quoted when it is plain ASCII,
+    // else as encoded words of its Windows-1251 bytes.
+    static std::string FromLine(const std::string& address, const std::string& senderName);
     // "Subject: " with the subject as it goes out: plain when it is printable ASCII, else
     // as encoded words of its Windows-1251 bytes, folded onto continuation lines.
     static std::vector<std::string> SubjectLines(const std::u16string& subject);

@@ -238,6 +238,13 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
         utc = static_cast<time_t>((Now() - 25569.0) * 86400.0);
     }
     const icaltimetype stamp = icaltime_from_timet_with_zone(utc, 0, icaltimezone_get_utc_timezone());
+    // The twelve months from today: each occasion in the year of its next date.
+    const TDateTime today = DateOf(Now());
+    const int thisYear = YearOf(today);
+    auto nextYearOf = [&](int month, int day) {
+        const int d = std::min(day, DaysInMonth(thisYear, month));
+        return EncodeDate(thisYear, month, d) < today ? thisYear + 1 : thisYear;
+    };
     const int year = options.year;
     // libical (and most calendars) hold no dates after the year 3000: such a date is
     // refused with its reason rather than written as "00000000".
@@ -262,7 +269,8 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
         for (int i = 0; i < people.Count(); ++i) {
             const TIdentity& person = *people.Get(i);
             if (IsValidStoredDate(person.FBirthday)) {
-                AddBirthday(calendar.get(), person, year, stamp);
+                const CivilDate b = DecodeDate(person.FBirthday);
+                AddBirthday(calendar.get(), person, year != 0 ? year : nextYearOf(b.month, b.day), stamp);
                 ++made.birthdays;
             }
             if (person.FMarriageCongrat == 0 || !IsValidStoredDate(person.FMarriageDate)
@@ -275,14 +283,22 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                 spouse = nullptr;
             if (spouse)
                 couplesDone.insert(spouse->FName);
-            AddAnniversary(calendar.get(), person, spouse, year, stamp);
+            const CivilDate w = DecodeDate(person.FMarriageDate);
+            AddAnniversary(calendar.get(), person, spouse, year != 0 ? year : nextYearOf(w.month, w.day), stamp);
             ++made.anniversaries;
         }
     }
     if (options.holidays) {
         for (int i = 0; i < holidays.Count(); ++i) {
             const THoliday& holiday = *holidays.Get(i);
-            if (!holiday.IsHidden() && AddHoliday(calendar.get(), holiday, year, stamp))
+            if (holiday.IsHidden())
+                continue;
+            int on = year;
+            if (on == 0) {
+                const TDateTime date = RuleDate(holiday.FRule, thisYear);
+                on = IsValidStoredDate(date) && date >= today ? thisYear : thisYear + 1;
+            }
+            if (AddHoliday(calendar.get(), holiday, on, stamp))
                 ++made.holidays;
         }
     }

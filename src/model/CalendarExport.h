@@ -14,7 +14,9 @@ namespace orlinda {
 struct TCalendarExportOptions {
     bool people = true;    // birthdays and wedding anniversaries
     bool holidays = true;  // the calendar's holidays of `year` that are not hidden
-    int year = 0;          // the holidays' year and the year ages are given for
+    // The holidays' year and the year ages are given for; 0: the twelve months from today
+    // (each holiday on its next date, each age the one reached on the next birthday).
+    int year = 0;
 };
 
 // The last year an exported calendar holds.

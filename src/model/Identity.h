@@ -18,6 +18,7 @@ inline constexpr const char* Target = "FTarget";                // relation to t
 inline constexpr const char* CongratType = "CongratType";       // delivery channel, 0..4 (TGreeting::FType)
 inline constexpr const char* URLVkontakte = "URLVkontakte";     // address of the VKontakte page
 inline constexpr const char* URLOdnoklassniki = "URLOdnoklassniki"; // name shown on Odnoklassniki
+inline constexpr const char* NotifyDays = "NotifyDays";         // days before the occasions: "7,1,0"; missing = 3 and 0
 } // namespace IdentityOptions
 
 // FSex of a woman; a man has an empty FSex.

@@ -130,6 +130,10 @@ public:
     // Sets FDate of every holiday to its date this year, or next year when that day has passed.
     void ComputeHolidayDates();
 
+    // The days before the binding's occasion its notices come: the holiday's choice, or
+    // every day its people chose (the program's rule for those who chose none).
+    std::vector<int> NotifyDaysOf(const THoliminder& binding) const;
+
     // The first person whose display name gives that identity number, or null.
     TIdentity* FindIdentityByCRC(int32_t identityCRC) const;
 

@@ -4,6 +4,8 @@
 // walking the lists.
 #include "model/Project.h"
 #include "model/NotificationTexts.h"
+#include "model/NotifyDays.h"
+#include "model/SettingsKeys.h"
 
 #include "model/BirthYear.h"
 
@@ -71,15 +73,6 @@ struct Recipients {
         binding.FNames = Utf8DecodeWide(ReplaceAll(TrimBlanks(names), "\r\n", ", "));
     }
 };
-
-// Midnight of the notification day: three days before the occasion, or today when that has passed.
-TDateTime NotifyMoment(TDateTime date, TDateTime now)
-{
-    TDateTime notify = date - TProject::kNotifyDaysAhead;
-    if (notify < now)
-        notify = now;
-    return std::floor(notify);
-}
 
 int32_t NumberOf(const std::string& text)
 {
@@ -160,7 +153,7 @@ void TProject::RebuildBindings()
                 b->FDate = h->FDate;
                 b->FCountries = h->FCountries;
                 b->FCategories = h->FCategories;
-                b->FNotifyAt = NotifyMoment(h->FDate, now);
+                b->FNotifyAt = FirstNotice(h->FDate, now, NotifyDaysOf(*b));
                 bindings_->Add(std::move(b));
                 bound.insert(h->FName);
             } catch (...) {
@@ -274,8 +267,8 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
                 b->FTitle = title;
                 b->FDate = static_cast<TDateTime>(day);
                 b->FCategories = PrivateCategory;
-                b->FNotifyAt = NotifyMoment(b->FDate, now);
                 people.ApplyTo(*b);
+                b->FNotifyAt = FirstNotice(b->FDate, now, NotifyDaysOf(*b));
                 bindings_->Add(std::move(b));
             } else {
                 people.ApplyTo(*it->second);
@@ -284,6 +277,28 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
         } catch (...) {
         }
     }
+}
+
+std::vector<int> TProject::NotifyDaysOf(const THoliminder& binding) const
+{
+    if (!binding.IsPersonal()) {
+        const std::string key = std::string(SettingsKey::HolidayNotifyDaysPrefix) + binding.FName;
+        return ParseNotifyDays(FSettings->GetValue(key));
+    }
+    // The days any of the binding's people chose; a person without a choice has the
+    // program's rule.
+    std::vector<int> days;
+    TOptionsList people;
+    people.SetText(binding.FRecipients);
+    for (int i = 0; i < people.Count(); ++i) {
+        const TIdentity* person = identities_->FindByName(people.Name(i));
+        std::vector<int> chosen = person ? ParseNotifyDays(person->Option(IdentityOptions::NotifyDays)) : std::vector<int>{};
+        for (int d : OrDefault(chosen))
+            if (std::find(days.begin(), days.end(), d) == days.end())
+                days.push_back(d);
+    }
+    std::sort(days.begin(), days.end(), std::greater<int>());
+    return days;
 }
 
 TIdentity* TProject::FindIdentityByCRC(int32_t identityCRC) const

@@ -51,6 +51,7 @@ TMailSettings TProject::MailSettings() const
     m.Security = SmtpSecurityOf(*FSettings);
     m.SSL = m.Security == "ssl";
     m.TrustedFingerprint = FSettings->GetValue(SettingsKey::SMTPTrust);
+    m.SenderName = FSettings->GetValue(SettingsKey::SMTPSenderName);
     return m;
 }
 

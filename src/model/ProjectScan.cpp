@@ -6,6 +6,7 @@
 #include "core/TextUtils.h"
 #include "model/NextAlarm.h"
 #include "model/NotificationTexts.h"
+#include "model/NotifyDays.h"
 #include "model/SnoozeMenu.h"
 
 #include <cmath>
@@ -192,12 +193,8 @@ TNotificationAnswer TProject::AnswerNotification(int32_t id, int code)
     switch (code) {
     case 7: // "ОК" on a holiday notice
         if (THoliminder* b = bindings_->FindByID(id)) {
-            const TDateTime day = std::floor(b->FDate);
-            // Notified before the day: once more on the day itself; else no more.
-            if (std::floor(b->FNotifyAt) < day && DateOf(Now()) < day)
-                b->FNotifyAt = b->FDate;
-            else
-                b->FNotifyAt = 0;
+            // The next chosen day (by default once more on the day itself), else no more.
+            b->FNotifyAt = NextNotice(b->FDate, b->FNotifyAt, Now(), NotifyDaysOf(*b));
             bindings_->Notify(b, TNamedObjectEvent::Changed);
         }
         answer.close = true;

@@ -26,6 +26,7 @@ struct TMailSettings {
     bool SSL = false;
     std::string Security = "auto";          // "auto", "starttls", "ssl" or "none"
     std::string TrustedFingerprint;         // SHA-256 of a certificate trusted as it is
+    std::string SenderName;                 // the name "From:" shows (Windows-1251); empty: the address alone
     bool operator==(const TMailSettings&) const = default;
 };
 

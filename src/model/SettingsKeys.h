@@ -28,6 +28,10 @@ inline constexpr char SMTPTrust[] = "SMTPTrust";                  // SHA-256 of 
 inline constexpr char SMTPRefusedCert[] = "SMTPRefusedCert";      // the one the server showed when refused
 inline constexpr char SMTPProf[] = "SMTPProf";
 inline constexpr char Sender[] = "Sender";
+// Days before a holiday its notice comes ("7,1,0"), one key per holiday: this prefix and the
+// holiday's number; missing = 3 and 0.
+inline constexpr char HolidayNotifyDaysPrefix[] = "NotifyDays.";
+inline constexpr char SMTPSenderName[] = "SMTPSenderName";   // the name "From:" shows
 inline constexpr char SaveSenderInfo[] = "SaveSenderInfo";
 inline constexpr char SenderName[] = "SenderName";
 inline constexpr char SenderEmail[] = "SenderEmail";

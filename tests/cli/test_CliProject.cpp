@@ -77,7 +77,7 @@ TEST_F(CliProject, UpcomingListsTheOccasionsAndWritesNothingWithoutSave)
     EXPECT_EQ(list[0]["FTitle"], "День рождения");
     EXPECT_EQ(list[0]["FDate"], 46086.0); // 5 March 2026
     EXPECT_EQ(list[0]["FNotifyAt"], 46083.0);
-    EXPECT_EQ(list[0]["FNames"], "Анна, Борис");
+    EXPECT_EQ(list[0]["FNames"], "Анна (46 лет), Борис (35 лет)");  // with the ages reached
     EXPECT_EQ(list[0]["FCategories"], "Private");
     EXPECT_EQ(list[1]["FName"], "3");
     EXPECT_EQ(list[1]["FNames"], "Анна, Вера");

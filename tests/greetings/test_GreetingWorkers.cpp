@@ -11,6 +11,7 @@
 #include "net/ServiceHost.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
+#include "model/GreetingQueue.h"
 #include "model/Project.h"
 #include "model/SettingsKeys.h"
 
@@ -107,7 +108,10 @@ TEST(GreetingWorkers, QueuedEmailGreetingsAreSentAndRecorded)
 
     Queue(*project, "a", "anna@example.org", 105);
     Queue(*project, "b", "nobody@example.org", 0);
-    ASSERT_TRUE(project.PumpUntil([&] { return project->Greetings().Count() == 0 && project.queueDone > 0; }));
+    // The one sent leaves the queue; the refused one stays with its reason.
+    ASSERT_TRUE(project.PumpUntil([&] {
+        return project->Greetings().Count() == 1 && IsFailed(*project->Greetings().Get(0)) && project.queueDone > 0;
+    }));
     ASSERT_TRUE(server.WaitForMessages(1));
     EXPECT_EQ(server.Messages().size(), 1u);
     EXPECT_EQ(server.Messages()[0].login, "me");

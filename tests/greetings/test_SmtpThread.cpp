@@ -861,3 +861,16 @@ TEST(SmtpSecurity, ThePasswordNeverCrossesAPlainConnectionUnlessTheAccountSaysSo
         all += t;
     EXPECT_EQ(Count(all, "AUTH "), 1u) << all;
 }
+
+TEST(SmtpThread, FromCarriesTheSendersNameWhenOneIsSet)
+{
+    EXPECT_EQ(TSMTPThread::FromLine("me@example.com", ""), "From: me@example.com");
+    EXPECT_EQ(TSMTPThread::FromLine("me@example.com", "  "), "From: me@example.com");
+    EXPECT_EQ(TSMTPThread::FromLine("me@example.com", "Anna \"Ann\" Smith"),
+              "From: \"Anna \\\"Ann\\\" Smith\" <me@example.com>");
+    EXPECT_EQ(TSMTPThread::FromLine("me@example.com", Cp(u"Анна Петрова")),
+              "From: =?windows-1251?B?" + Base64Encode(Cp(u"Анна Петрова")) + "?= <me@example.com>");
+    // A line break typed into the name cannot start a header of its own.
+    EXPECT_EQ(TSMTPThread::FromLine("me@example.com", "Anna\r\nBcc: x@example.org"),
+              "From: \"AnnaBcc: x@example.org\" <me@example.com>");
+}

@@ -186,7 +186,8 @@ private slots:
             auto* options = qobject_cast<TdlgCalendarExport*>(dialog);
             QVERIFY(options);
             QVERIFY(options->People()->isChecked());
-            QCOMPARE(options->Year()->value(), 2026);
+            // The twelve months from today, not the calendar year half gone.
+            QCOMPARE(options->Year()->text(), QStringLiteral("ближайшие 12 месяцев"));
             options->Holidays()->setChecked(false);
             options->People()->setChecked(false);
             QVERIFY(!options->OkButton()->isEnabled());

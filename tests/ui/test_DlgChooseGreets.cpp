@@ -2,6 +2,8 @@
 // on loopback: the results before it opens, the pages of a failed, exhausted and slow
 // service, retry and back, block, the hints, the help link to the feedback dialog, and a
 // fetch that ends after the dialog has gone.
+#include "ModalHelper.h"
+
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/MainThread.h"
@@ -15,26 +17,29 @@
 #include "model/HelpStore.h"
 #include "model/Project.h"
 #include "model/Settings.h"
+#include "model/SettingsKeys.h"
 #include "model/UsageHistory.h"
 #include "ui/widgets/FrameBar.h"
 #include "ui/HtmlHelp.h"
 #include "ui/ImageLists.h"
 #include "ui/QtMainThread.h"
 #include "ui/widgets/TarvellImage.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/dialogs/DlgChooseGreets.h"
-
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QLabel>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
 
 using namespace orlinda;
+using orlinda::test::WhenModal;
 
 namespace {
 
@@ -197,7 +202,7 @@ private slots:
         QVERIFY(!GreetingThreadOf(*project_)->IsPrevAvailable(IdentityCRC(u"Вера")));
     }
 
-    void theServiceFailsThenRetryAndBack()
+    void aFailingServiceLeavesTheCursorInTheTextBoxAndNextAsksAgain()
     {
         service_->SetMode("http500");
         TdlgChooseGreets d(Context(), *binding_);
@@ -205,31 +210,19 @@ private slots:
         d.show();
         // While the client fetches: the connecting page and the status bar's image.
         QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsConnect));
-        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsConnectFailed));
-        QVERIFY(!d.LoadingImage()->isVisible());
-        // "Назад": the person's (empty) text becomes theirs to type.
-        d.PageButton(QStringLiteral("btnFailedBack"))->click();
-        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsGreeting));
-        d.MessageText()->setPlainText(QStringLiteral("Сам напишу"));
-        // "Следующее" asks again: still failing.
-        d.ActionNext()->trigger();
-        QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsConnectFailed));
-        // "Повтор" after the service is back.
-        service_->SetMode("normal");
-        d.PageButton(QStringLiteral("btnRetry"))->click();
+        // The failure: the text box with a hint to write one's own.
         QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(!d.LoadingImage()->isVisible());
+        auto* status = d.findChild<QLabel*>(QStringLiteral("lblStatus"));
+        QVERIFY(status && status->isVisibleTo(&d));
+        QVERIFY(status->text().startsWith(QStringLiteral("Не удалось получить тексты")));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.MessageText()));
+        d.MessageText()->setPlainText(QStringLiteral("Сам напишу"));
+        // "Попробовать снова" after the service is back asks again.
+        service_->SetMode("normal");
+        d.findChild<QPushButton*>(QStringLiteral("btnRetryService"))->click();
+        QTRY_VERIFY(!d.FocusedRow()->GetValue("WishID").empty());
         QVERIFY(!d.MessageText()->toPlainText().isEmpty());
-        QVERIFY(!d.FocusedRow()->GetValue("WishID").empty());
-        // "Настройки" closes the dialog with its result.
-        service_->SetMode("http500");
-        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
-        d.ActionNext()->trigger();
-        d.ActionNext()->trigger();
-        d.ActionNext()->trigger();
-        d.ActionNext()->trigger();
-        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsConnectFailed));
-        d.PageButton(QStringLiteral("btnSettings"))->click();
-        QCOMPARE(d.result(), ChooserResult::OpenSettings);
     }
 
     void nothingMoreOnTheService()
@@ -320,8 +313,27 @@ private slots:
         QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
         QVERIFY(QTest::qWaitFor([&] { return !d.MessageText()->toPlainText().isEmpty(); }, 20000));
         // Борис has no text yet (never focused): some ticked people lack one.
+        Settings().SetValue(SettingsKey::SMTPHost, "127.0.0.1");
         d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
         QCOMPARE(d.result(), ChooserResult::QueuedSomeMissing);
+        QCOMPARE(project_->Greetings().Count(), 1);
+        Settings().SetValue(SettingsKey::SMTPHost, "");
+    }
+
+    void sendingWithoutAMailServerAsksToSetOneUpAndKeepsTheGreetings()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(QTest::qWaitFor([&] { return !d.MessageText()->toPlainText().isEmpty(); }, 20000));
+        QString asked;
+        WhenModal([&asked](QWidget* w) {
+            asked = w->findChild<QLabel*>(QStringLiteral("AlphaText"))->text();
+            QTest::mouseClick(qobject_cast<TAlphaDialog*>(w)->Buttons().at(0), Qt::LeftButton);  // "Да"
+        });
+        d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
+        QVERIFY2(asked.startsWith(QStringLiteral("Почтовый сервер ещё не настроен")), qPrintable(asked));
+        QCOMPARE(d.result(), ChooserResult::QueuedOpenMailSettings);
         QCOMPARE(project_->Greetings().Count(), 1);
     }
 };

@@ -14,6 +14,7 @@
 #include "greetings/GreetingWorkers.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
+#include "model/GreetingQueue.h"
 #include "model/ChooserRecipients.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
@@ -334,13 +335,16 @@ private slots:
         QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
         QCOMPARE(p.Greetings().Count(), 2);
 
-        // Both fail (status 3 from the sender, each with its error line); the run ends with
-        // the warning balloon that leads to the mail settings; nothing is recorded.
-        QVERIFY(QTest::qWaitFor([&] { return p.Greetings().Count() == 0; }, 30000));
+        // Both fail (status 3 from the sender, each with its error line) and stay queued with
+        // their reasons; the run ends with the warning balloon that leads to the mail
+        // settings; nothing is recorded.
+        QVERIFY(QTest::qWaitFor([&] {
+            return p.Greetings().Count() == 2 && IsFailed(*p.Greetings().Get(0)) && IsFailed(*p.Greetings().Get(1));
+        }, 30000));
         QVERIFY(QTest::qWaitFor(
             [&] { return w->Tray().LastBalloon().icon == QSystemTrayIcon::Warning; }, 30000));
         const auto balloon = w->Tray().LastBalloon();
-        QVERIFY(balloon.text.startsWith(QStringLiteral("Не удалось оправить некоторые поздравления")));
+        QVERIFY(balloon.text.startsWith(QStringLiteral("Не удалось отправить некоторые поздравления")));
         QVERIFY2(balloon.text.contains(QStringLiteral("[anna@example.com]")), qPrintable(balloon.text));
         QVERIFY(balloon.text.contains(QStringLiteral("[boris@example.com]")));
         QCOMPARE(balloon.target, int(BalloonMailSettings));

@@ -27,8 +27,10 @@ std::string Help()
            "  --people     the birthdays and wedding anniversaries\n"
            "  --holidays   the holidays\n"
            "               (neither: both)\n"
-           "  --year Y     the holidays' year and the year ages are given for (default: this year)\n\n"
-           "Prints {\"file\", \"year\", \"events\", \"birthdays\", \"anniversaries\", \"holidays\"}.\n";
+           "  --year Y     the holidays' year and the year ages are given for (default: the twelve\n"
+           "               months from today, each occasion on its next date)\n\n"
+           "Prints {\"file\", \"year\" (null for the twelve months), \"events\", \"birthdays\", \"anniversaries\",\n"
+           "\"holidays\"}.\n";
 }
 
 int Run(Context& context)
@@ -38,7 +40,7 @@ int Run(Context& context)
     TCalendarExportOptions options;
     options.people = parsed.Has("--people") || !parsed.Has("--holidays");
     options.holidays = parsed.Has("--holidays") || !parsed.Has("--people");
-    options.year = YearOf(Now());
+    options.year = 0;
     if (parsed.Has("--year")) {
         const std::string y = parsed.Get("--year");
         const bool digits = !y.empty() && y.size() <= 4 && y.find_first_not_of("0123456789") == std::string::npos;
@@ -59,7 +61,7 @@ int Run(Context& context)
         std::cerr << "orlinda-cli: " << out << " not written: " << e.what() << "\n";
         return ExitFailure;
     }
-    nlohmann::ordered_json summary{{"file", out},           {"year", options.year},
+    nlohmann::ordered_json summary{{"file", out},           {"year", options.year == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(options.year)},
                                    {"events", counts.Events()}, {"birthdays", counts.birthdays},
                                    {"anniversaries", counts.anniversaries}, {"holidays", counts.holidays}};
     WriteOut(summary.dump(2) + "\n");

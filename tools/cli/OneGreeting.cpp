@@ -5,6 +5,7 @@
 #include "core/MainThread.h"
 #include "core/OptionsList.h"
 #include "core/Windows1251.h"
+#include "model/GreetingQueue.h"
 #include "model/Project.h"
 
 #include <chrono>
@@ -51,8 +52,11 @@ int SendOneGreeting(const TOneGreetingRun& run, TOptionsList& settings, std::uni
     {
         TProject project(TProjectFiles::InFolder(scratch.Path()), run.workers(), &settings);
         project.Greetings().Subscribe(&status, [&](void*, TNamedObject* item, TNamedObjectEvent event) {
-            // The project removes a greeting once its outcome is in.
-            if (event == TNamedObjectEvent::Removing || event == TNamedObjectEvent::Removed) {
+            // The outcome is in once the project removes a greeting that went out, or keeps
+            // one that failed.
+            auto* changed = dynamic_cast<TGreeting*>(item);
+            const bool failed = event == TNamedObjectEvent::Changed && changed && IsFailed(*changed);
+            if (event == TNamedObjectEvent::Removing || event == TNamedObjectEvent::Removed || failed) {
                 if (auto* g = dynamic_cast<TGreeting*>(item); g && !done) {
                     status = g->FStatus;
                     error = g->FErrorStr;

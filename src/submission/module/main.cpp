@@ -9,6 +9,8 @@
 #include "submission/module/HostProvider.h"
 #include "submission/module/ModuleSwitches.h"
 
+#include "ui/support/QtTranslations.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlinda Contact"));
+    orlinda::InstallRussianQtTranslations(app);
 
     int result = 0;
     try {

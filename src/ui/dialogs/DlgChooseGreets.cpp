@@ -64,15 +64,15 @@ const QString ActPrevHint = QStringLiteral("Выбрать предыдущее 
 const QString ActNext = QStringLiteral("Вперед");
 const QString ActNextHint = QStringLiteral("Поискать новое поздравление");
 const QString ActBlockHint = QStringLiteral("Больше не предлагать данное поздравление");
-const QString Wait = QStringLiteral("Пожалуйста подождите");
+const QString Wait = QStringLiteral("Пожалуйста, подождите");
 const QString Connecting = QStringLiteral(
-    "Сейчас программа подключается к серверу, чтобы скачать варианты поздравлений подходящие для выбраного "
+    "Сейчас программа подключается к серверу, чтобы скачать варианты поздравлений подходящие для выбранного "
     "человека и к данному празднику.\n\nЕсли Вы предпочитаете ввести текст поздравления вручную или выбрать "
-    "какое-то из уже скачаных поздравлений, то нажмите на кнопку \"Прервать\" .");
+    "какое-то из уже скачанных поздравлений, то нажмите на кнопку \"Прервать\" .");
 const QString Abort = QStringLiteral("Прервать");
 const QString Failed = QStringLiteral(
     "Не удалось скачать список поздравлений с сервера.\n\nНажмите \"Назад\" - чтобы выбрать одно из уже "
-    "скачаных поздравлений или ввести текст вручную; \"Повтор\" - чтобы попытаться скачать еще раз; "
+    "скачанных поздравлений или ввести текст вручную; \"Повтор\" - чтобы попытаться скачать еще раз; "
     "\"Настройки\" - чтобы проверить настройки подключения к интернету (окно подбора поздравлений при этом "
     "закроется)");
 const QString Back = QStringLiteral("Назад");
@@ -80,8 +80,8 @@ const QString Retry = QStringLiteral("Повтор");
 const QString Settings = QStringLiteral("Настройки");
 const QString AllDownloaded = QStringLiteral("Все поздравления скачаны");
 const QString NoMore = QStringLiteral(
-    "К сожалению, на сервере больше не осталось поздравлений, подходящих для выбраного человека и к данному "
-    "празднику.\n\nНажмите \"Назад\", чтобы выбрать одно из уже скачаных поздравлений или ввести текст вручную.");
+    "К сожалению, на сервере больше не осталось поздравлений, подходящих для выбранного человека и к данному "
+    "празднику.\n\nНажмите \"Назад\", чтобы выбрать одно из уже скачанных поздравлений или ввести текст вручную.");
 const QString SentTitle = QStringLiteral("Поздравление отправлено");
 const QString SentText = QStringLiteral("Вы уже поздравили выбранного человека с данным праздником");
 const QString HintSent = QStringLiteral("Вы уже поздравили этого человека");
@@ -114,6 +114,10 @@ const QString KeepHint = QStringLiteral(
     "Сохранить этот текст в «Мои поздравления»: он будет предлагаться и другим людям к этому празднику");
 const QString Kept = QStringLiteral("Текст сохранён в «Мои поздравления».");
 const QString KeepFailed = QStringLiteral("Не удалось сохранить текст: %1");
+const QString ServiceFailedHint = QStringLiteral(
+    "Не удалось получить тексты поздравлений с сервиса. Напишите своё поздравление в поле выше "
+    "или нажмите «Попробовать снова».");
+const QString RetryService = QStringLiteral("Попробовать снова");
 const QString NothingSuits = QStringLiteral(
     "Больше подходящих поздравлений нет. Напишите своё — его можно сохранить в «Мои поздравления».");
 const QString NothingFound = QStringLiteral("Поздравлений с такими словами нет.");
@@ -384,6 +388,12 @@ QWidget* TdlgChooseGreets::MakePages()
         btnRetry_->setAutoDefault(false);
         btnRetry_->hide();
         connect(btnRetry_, &QPushButton::clicked, this, &TdlgChooseGreets::RetryFocused);
+        btnRetryService_ = new QPushButton(text::RetryService, w);
+        btnRetryService_->setObjectName(QStringLiteral("btnRetryService"));
+        btnRetryService_->setAccessibleName(text::RetryService);
+        btnRetryService_->setAutoDefault(false);
+        btnRetryService_->hide();
+        connect(btnRetryService_, &QPushButton::clicked, this, &TdlgChooseGreets::Retry);
         grid->addWidget(searchLabel, 4, 0);
         grid->addLayout(searchRow, 4, 1);
         grid->addWidget(messageLabel, 1, 0, 1, 2);
@@ -391,6 +401,7 @@ QWidget* TdlgChooseGreets::MakePages()
         auto* statusRow = new QHBoxLayout;
         statusRow->addWidget(lblStatus_, 1);
         statusRow->addWidget(btnRetry_, 0, Qt::AlignTop);
+        statusRow->addWidget(btnRetryService_, 0, Qt::AlignTop);
         grid->addLayout(statusRow, 5, 0, 1, 2);
         auto* buttons = new QHBoxLayout;
         auto button = [&](QAction* action, const QString& caption, const QString& hint, const char* name) {
@@ -699,7 +710,13 @@ void TdlgChooseGreets::Apply(int result)
         ShowPage(tsConnect);
         break;
     case TGreetingThread::ServiceFailed:
-        ShowPage(tsConnectFailed);
+        // The service did not answer: whatever text is there stays, and the cursor waits
+        // in the text box for one's own.
+        ShowPage(tsGreeting);
+        ShowStatus(text::ServiceFailedHint);
+        btnRetryService_->show();
+        memoMessageText_->setFocus();
+        RefreshPrev();
         break;
     case TGreetingThread::NoMoreGreetings:
         if (context_.greeter && context_.greeter->HasService()) {
@@ -720,6 +737,8 @@ void TdlgChooseGreets::Apply(int result)
 
 void TdlgChooseGreets::ShowStatus(const QString& message)
 {
+    if (btnRetryService_)
+        btnRetryService_->hide();
     lblStatus_->setText(message);
     lblStatus_->setVisible(!message.isEmpty());
 }

@@ -149,6 +149,7 @@ private:
     QLabel* lblStatus_ = nullptr;
     QPushButton* btnKeep_ = nullptr;
     QPushButton* btnRetry_ = nullptr;
+    QPushButton* btnRetryService_ = nullptr;
     THTMLView* helpView_ = nullptr;
     TTarvellImage* connectImage_ = nullptr;
     TTarvellImage* bimDBAccess_ = nullptr;

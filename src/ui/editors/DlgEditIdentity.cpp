@@ -1,6 +1,7 @@
 #include "ui/editors/DlgEditIdentity.h"
 
 #include "model/MailAddress.h"
+#include "model/NotifyDays.h"
 
 #include "core/TextUtils.h"
 #include "model/BirthYear.h"
@@ -64,6 +65,9 @@ const QString BirthdayHint = QStringLiteral("Введите дату рожде�
                                             "(Alt+Вниз). Год желательно указывать правильный, "
                                             "так как возраст учитывается при подборе поздравлений");
 const QString YearUnknown = QStringLiteral("Год неизвестен");
+const QString NotifyDays = QStringLiteral("Напоминать о дне рождения и годовщине:");
+const QString NotifyDayChoices[] = {QStringLiteral("за 7 дней"), QStringLiteral("за 3 дня"),
+                                    QStringLiteral("за 1 день"), QStringLiteral("в тот же день")};
 // "Свадьба"
 const QString PageWedding = QStringLiteral("Свадьба");
 const QString MarriageCongrat = QStringLiteral("Поздравлять с годовщиной свадьбы");
@@ -93,7 +97,7 @@ const QString Channel = QStringLiteral("Способ поздравления:")
 const QString ChannelHint = QStringLiteral(
     "Выберите в выпадающем списке, как Вы хотите поздравлять этого человека. При необходимости, ниже укажите "
     "дополнительные параметры для данного способа поздравления");
-const QString ChannelEmail = QStringLiteral("Отcылать письмо по E-mail"); // the "c" is a Latin letter
+const QString ChannelEmail = QStringLiteral("Отсылать письмо по E-mail");
 const QString ChannelVkMessage = QStringLiteral("Отсылать сообщение Вконтакте");
 const QString ChannelVkWall = QStringLiteral("Добавлять сообщение на стене Вконтакте");
 const QString ChannelOkMessage = QStringLiteral("Отсылать сообщение в Одноклассниках");
@@ -111,8 +115,8 @@ const QString Privacy = QStringLiteral("* Программа никогда НЕ
 // The OK checks.
 const QString NoName = QStringLiteral("Пожалуйста, укажите имя человека");
 const QString Renamed = QStringLiteral(
-    "Вы изменили имя человека. Список отправленых поздравлений привязан к имени, \r\nсоответственно, при его "
-    "измении, список будет утерян и программа снова будет \r\nпредлагать уже использованые тексты "
+    "Вы изменили имя человека. Список отправленных поздравлений привязан к имени, \r\nсоответственно, при его "
+    "изменении, список будет утерян и программа снова будет \r\nпредлагать уже использованные тексты "
     "поздравлений.\r\n\r\nПродолжить?");
 const QString Duplicate = QStringLiteral("Человек с таким именем уже есть в списке. Пожалуйста, введите другое имя.");
 const QString BadBirthday = QStringLiteral("Дата рождения указана неверно.\n%1.");
@@ -225,9 +229,11 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     layout->addWidget(buttons);
 
     // Tab order: the page's controls in layout order, then the buttons.
-    QWidget* order[] = {name_,        sex_,         style_,   target_,   birthday_,   yearUnknown_,
-                              marriageCongrat_, marriageDate_, spouse_, country_, category_, nameFilter_,
-                              holidayList_, channel_,   email_,   vkontakte_, odnoklassniki_, ok_, cancel_};
+    QWidget* order[] = {name_,          sex_,           style_,         target_,          birthday_,
+                        yearUnknown_,   notifyDays_[0], notifyDays_[1], notifyDays_[2],   notifyDays_[3],
+                        marriageCongrat_, marriageDate_, spouse_,       country_,         category_,
+                        nameFilter_,    holidayList_,   channel_,       email_,           vkontakte_,
+                        odnoklassniki_, ok_,            cancel_};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -283,6 +289,22 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
             yearUnknown_->setChecked(false);
     });
     l->addWidget(Note(text::BirthdayHint, page));
+
+    // How many days before the occasions their notices come (several may be ticked).
+    auto* notifyCaption = new QLabel(text::NotifyDays, page);
+    l->addWidget(notifyCaption);
+    auto* notifyRow = new QHBoxLayout;
+    for (size_t i = 0; i < notifyDays_.size(); ++i) {
+        auto* box = new QCheckBox(text::NotifyDayChoices[i], page);
+        box->setObjectName(QStringLiteral("chkNotify%1").arg(kNotifyDayChoices[i]));
+        box->setAccessibleName(text::NotifyDayChoices[i]);
+        box->setAccessibleDescription(text::NotifyDays);
+        notifyRow->addWidget(box);
+        notifyDays_[i] = box;
+    }
+    notifyCaption->setBuddy(notifyDays_[0]);
+    notifyRow->addStretch(1);
+    l->addLayout(notifyRow);
     l->addStretch(1);
     return page;
 }
@@ -498,6 +520,9 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
         email_->setText(FromCp1251(p.FEmail));
         vkontakte_->setText(FromCp1251(options_.GetValue(IdentityOptions::URLVkontakte)));
         odnoklassniki_->setText(FromCp1251(options_.GetValue(IdentityOptions::URLOdnoklassniki)));
+        const std::vector<int>& days = OrDefault(ParseNotifyDays(options_.GetValue(IdentityOptions::NotifyDays)));
+        for (size_t i = 0; i < notifyDays_.size(); ++i)
+            notifyDays_[i]->setChecked(std::find(days.begin(), days.end(), kNotifyDayChoices[i]) != days.end());
         const int type = options_.GetInt(IdentityOptions::CongratType, 0);
         channel_->setCurrentIndex(type >= 0 && type <= 4 ? type : 0);
     }
@@ -552,6 +577,12 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     person.FEmail = ToCp1251(email_->text().trimmed());
     options.SetValue(IdentityOptions::URLVkontakte, ToCp1251(vkontakte_->text().trimmed()));
     options.SetValue(IdentityOptions::URLOdnoklassniki, ToCp1251(odnoklassniki_->text().trimmed()));
+    // The days ticked; the program's own rule (or nothing ticked) is stored as no choice.
+    std::vector<int> days;
+    for (size_t i = 0; i < notifyDays_.size(); ++i)
+        if (notifyDays_[i]->isChecked())
+            days.push_back(kNotifyDayChoices[i]);
+    options.SetValue(IdentityOptions::NotifyDays, days == kDefaultNotifyDays ? std::string() : NotifyDaysText(days));
     person.FOptions = options.Text();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <array>
 #include <string>
 
 class QCheckBox;
@@ -91,6 +92,7 @@ private:
     QComboBox* style_ = nullptr;
     QComboBox* target_ = nullptr;
     TDateField* birthday_ = nullptr;
+    std::array<QCheckBox*, 4> notifyDays_{};
     QCheckBox* yearUnknown_ = nullptr;
     QCheckBox* marriageCongrat_ = nullptr;
     TDateField* marriageDate_ = nullptr;

@@ -47,8 +47,8 @@ const QString PageReminder = QStringLiteral("Напоминание");
 const QString PageSound = QStringLiteral("Звук");
 const QString Text = QStringLiteral("Текст напоминания:");
 const QString Enabled = QStringLiteral("Напоминание включено");
-const QString EnabledHint = QStringLiteral("Отключите данную опцию, если Вы хотите временно деактивировать "
-                                           "напоминание, но не хотите совсем удалять его");
+const QString EnabledHint = QStringLiteral("Снимите этот флажок, чтобы временно отключить напоминание, "
+                                           "не удаляя его");
 const QString Time = QStringLiteral("Время:");
 const QString TimeHint = QStringLiteral("Укажите как часто и когда именно должно срабатывать данное напоминание");
 const QString Kinds[] = {QStringLiteral("Один раз"), QStringLiteral("Каждый день"),

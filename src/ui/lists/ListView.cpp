@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -398,6 +399,26 @@ void TListView::contextMenuEvent(QContextMenuEvent* event)
     HideHint();
     emit rowMenuRequested(event->globalPos());
     event->accept();
+}
+
+void TListView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        TNamedObject* record = SelectedRecord();
+        if (record && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            HideHint();
+            emit recordDoubleClicked(record);
+            event->accept();
+            return;
+        }
+        if (record && event->key() == Qt::Key_Delete) {
+            HideHint();
+            emit deleteRequested();
+            event->accept();
+            return;
+        }
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void TListView::mouseDoubleClickEvent(QMouseEvent* event)

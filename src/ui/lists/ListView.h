@@ -100,7 +100,11 @@ signals:
     void sortChangedByUser();
     void headerMenuRequested(const QPoint& globalPos);
     void rowMenuRequested(const QPoint& globalPos);
+    // A double click or Enter on a row: the row's action (open the person, the reminder,
+    // congratulate on the holiday).
     void recordDoubleClicked(orlinda::TNamedObject* record);
+    // Delete on a row.
+    void deleteRequested();
     void selectionChangedByAnyone();
 
 protected:
@@ -109,6 +113,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void UpdateHover(const QPoint& viewportPos, const QPoint& globalPos);

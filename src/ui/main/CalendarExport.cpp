@@ -61,7 +61,7 @@ TCalendarExport::TCalendarExport(TProject& project, QWidget* window)
 bool TCalendarExport::Run()
 {
     TCalendarExportOptions options;
-    options.year = YearOf(Now());
+    options.year = 0;  // the twelve months from today
     if (!chooseOptions || !chooseOptions(window_, options) || (!options.people && !options.holidays))
         return false;
     const QString file = chooseFile ? chooseFile(window_) : QString();

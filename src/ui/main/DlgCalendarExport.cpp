@@ -21,7 +21,8 @@ const QString Intro = QStringLiteral(
     "обновятся, а не повторятся.");
 const QString People = QStringLiteral("Дни рождения и годовщины свадеб");
 const QString Holidays = QStringLiteral("Праздники");
-const QString Year = QStringLiteral("Год праздников:");
+const QString Year = QStringLiteral("Период:");
+const QString NextMonths = QStringLiteral("ближайшие 12 месяцев");
 const QString Ok = QStringLiteral("Сохранить...");
 const QString Cancel = QStringLiteral("Отмена");
 } // namespace
@@ -48,8 +49,11 @@ TdlgCalendarExport::TdlgCalendarExport(const TCalendarExportOptions& options, QW
 
     auto* form = new QFormLayout;
     year_ = new QSpinBox(this);
-    year_->setRange(1900, kLastCalendarYear);
-    year_->setValue(options.year);
+    // Below the first year stands "ближайшие 12 месяцев": the twelve months from today.
+    year_->setRange(1899, kLastCalendarYear);
+    year_->setSpecialValueText(text::NextMonths);
+    year_->setPrefix(QString());
+    year_->setValue(options.year == 0 ? 1899 : options.year);
     year_->setAccessibleName(text::Year);
     auto* yearLabel = new QLabel(text::Year, this);
     yearLabel->setBuddy(year_);
@@ -86,7 +90,7 @@ void TdlgCalendarExport::Read(TCalendarExportOptions& options) const
 {
     options.people = people_->isChecked();
     options.holidays = holidays_->isChecked();
-    options.year = year_->value();
+    options.year = year_->value() == year_->minimum() ? 0 : year_->value();
 }
 
 } // namespace orlinda

@@ -1,7 +1,12 @@
 #include "ui/main/HolidaysList.h"
 
+#include "core/Clock.h"
+#include "model/GreetingQueue.h"
 #include "model/Holiminder.h"
+#include "model/NotifyDays.h"
 #include "model/Project.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
 #include "ui/ImageLists.h"
 #include "ui/MainWindow.h"
 #include "ui/TrayIcon.h"
@@ -33,6 +38,10 @@ const QString QueuedSomeMissing = QStringLiteral(
 const QString NoTexts = QStringLiteral("Поздравления не отправлены, т.к. не заданы тексты поздравлений");
 const QString NobodyToGreet = QStringLiteral("Вы не указали, кого нужно поздравлять с данным праздником");
 const QString AllGreeted = QStringLiteral("Вы уже поздравили всех указанных людей с данным праздником");
+const QString NotifyDays = QStringLiteral("Напоминать об этом празднике");
+const QString NotifyDayChoices[] = {QStringLiteral("за 7 дней"), QStringLiteral("за 3 дня"),
+                                    QStringLiteral("за 1 день"), QStringLiteral("в тот же день")};
+const QString Retry = QStringLiteral("Повторить отправку");
 } // namespace text
 } // namespace
 
@@ -50,6 +59,14 @@ THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&windo
     menu_->addAction(congratulateMenu_);
     menu_->setDefaultAction(congratulateMenu_);
     menu_->addAction(recipients_);
+    retry_ = menu_->addAction(text::Retry, this, [this] { RetryFailed(); });
+    notifyMenu_ = menu_->addMenu(text::NotifyDays);
+    for (size_t i = 0; i < std::size(kNotifyDayChoices); ++i) {
+        QAction* a = notifyMenu_->addAction(text::NotifyDayChoices[i]);
+        a->setCheckable(true);
+        a->setData(kNotifyDayChoices[i]);
+        connect(a, &QAction::toggled, this, [this] { StoreNotifyDays(); });
+    }
 
     FollowListChanges(this, window_, view_);
     connect(view_, &TListView::selectionChangedByAnyone, this, &THolidaysList::UpdateActions);
@@ -83,12 +100,58 @@ void THolidaysList::UpdateActions()
     // Only the calendar's holidays (numbers above 2) have recipients to choose.
     TNamedObject* binding = view_->SelectedRecord();
     recipients_->setEnabled(binding && RecipientsHoliday(binding->FName) > 0);
+    // A holiday's own notice days; a birthday's are each person's (in the person editor).
+    const auto* b = dynamic_cast<const THoliminder*>(binding);
+    notifyMenu_->menuAction()->setVisible(b && !b->IsPersonal());
+    retry_->setVisible(b && !BindingFailureText(window_.Project().Greetings(), *b).empty());
+    if (b && !b->IsPersonal()) {
+        fillingNotifyMenu_ = true;
+        const std::vector<int> days = OrDefault(window_.Project().NotifyDaysOf(*b));
+        for (QAction* a : notifyMenu_->actions())
+            a->setChecked(std::find(days.begin(), days.end(), a->data().toInt()) != days.end());
+        fillingNotifyMenu_ = false;
+    }
 }
 
 void THolidaysList::ShowMenu(const QPoint& globalPos)
 {
     UpdateActions();
     menu_->popup(globalPos);
+}
+
+void THolidaysList::StoreNotifyDays()
+{
+    if (fillingNotifyMenu_)
+        return;
+    auto* binding = dynamic_cast<THoliminder*>(view_->SelectedRecord());
+    if (!binding || binding->IsPersonal())
+        return;
+    std::vector<int> days;
+    for (QAction* a : notifyMenu_->actions())
+        if (a->isChecked())
+            days.push_back(a->data().toInt());
+    const std::string key = std::string(SettingsKey::HolidayNotifyDaysPrefix) + binding->FName;
+    Settings().SetValue(key, days == kDefaultNotifyDays ? std::string() : NotifyDaysText(days));
+    SaveSettings();
+    // The coming notice follows the choice.
+    binding->FNotifyAt = FirstNotice(binding->FDate, Now(), window_.Project().NotifyDaysOf(*binding));
+    window_.Project().Bindings().Notify(binding, TNamedObjectEvent::Changed);
+}
+
+void THolidaysList::RetryFailed()
+{
+    auto* binding = dynamic_cast<THoliminder*>(view_->SelectedRecord());
+    if (!binding)
+        return;
+    const std::u16string failure = BindingFailureText(window_.Project().Greetings(), *binding);
+    if (failure.empty())
+        return;
+    const std::string key = binding->FName;
+    const TDateTime date = binding->FDate;
+    window_.Project().RetryGreetings([&key, date](const TGreeting& g) {
+        return std::to_string(g.FHolidayID) == key && g.FDate == date;
+    });
+    view_->RecordModel()->RefreshAll();
 }
 
 void THolidaysList::ChooseRecipients()

@@ -40,6 +40,10 @@ public:
 
 private:
     void ShowMenu(const QPoint& globalPos);
+    // The holiday's notice days from the menu's ticks, into the settings.
+    void StoreNotifyDays();
+    // The greetings of the holiday that failed go again.
+    void RetryFailed();
 
     TfrmMain& window_;
     TListView* view_;
@@ -47,6 +51,9 @@ private:
     QAction* congratulateMenu_;
     QAction* recipients_;
     QMenu* menu_;
+    QMenu* notifyMenu_ = nullptr;
+    QAction* retry_ = nullptr;
+    bool fillingNotifyMenu_ = false;
     QComboBox* filter_ = nullptr;
 };
 

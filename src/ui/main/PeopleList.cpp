@@ -39,7 +39,7 @@ const QString CopyToClipboard = QStringLiteral("Копировать в буфе
 const QString Email = QStringLiteral("E-mail");
 const QString OpenPage = QStringLiteral("Открыть страницу");
 const QString Vkontakte = QStringLiteral("Вконтакте");
-const QString ConfirmDelete = QStringLiteral("Вы уверенны, что хотите удалить информацию об этом человеке?");
+const QString ConfirmDelete = QStringLiteral("Удалить человека «%1» из списка вместе со всеми его данными?");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
 } // namespace text
@@ -91,6 +91,7 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     connect(view_, &TListView::rowMenuRequested, this, &TPeopleList::ShowMenu);
     connect(view_, &TListView::recordDoubleClicked, this,
             [this](TNamedObject* record) { Edit(dynamic_cast<TIdentity*>(record)); });
+    connect(view_, &TListView::deleteRequested, this, &TPeopleList::Delete);
 }
 
 QWidget* TPeopleList::MakeSection(QWidget* parent)
@@ -189,7 +190,8 @@ void TPeopleList::Delete()
         bool yes = false;
         {
             TModalScope scope(window_.ModalHints());
-            yes = ConfirmBox(text::ConfirmDelete, text::Yes, text::No);
+            const auto* named = dynamic_cast<const TIdentity*>(person);
+            yes = ConfirmBox(text::ConfirmDelete.arg(named ? Q(named->FDisplayName) : QString()), text::Yes, text::No);
         }
         TIdentityList& people = window_.Project().Identities();
         if (yes && people.IndexOf(person) >= 0)

@@ -57,6 +57,7 @@ TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : QObject(&win
     connect(view_, &TListView::rowMenuRequested, this, &TRemindersList::ShowMenu);
     connect(view_, &TListView::recordDoubleClicked, this,
             [this](TNamedObject* record) { Edit(dynamic_cast<TReminder*>(record)); });
+    connect(view_, &TListView::deleteRequested, this, &TRemindersList::Delete);
 }
 
 QWidget* TRemindersList::MakeSection(QWidget* parent)
@@ -135,6 +136,17 @@ void TRemindersList::Edit(TReminder* reminder)
     }
 }
 
+namespace {
+// "Удалить напоминание «Позвонить маме»?", the text cut to one short line.
+QString NamedDeleteQuestion(const std::u16string& text)
+{
+    QString line = Q(text).simplified();
+    if (line.size() > 60)
+        line = line.left(57).trimmed() + QStringLiteral("…");
+    return QStringLiteral("Удалить напоминание «%1»?").arg(line);
+}
+} // namespace
+
 void TRemindersList::Delete()
 {
     try {
@@ -144,7 +156,9 @@ void TRemindersList::Delete()
         bool yes = false;
         {
             TModalScope scope(window_.ModalHints());
-            yes = ConfirmBox(Q(notify::kConfirmDeleteReminder), text::Yes, text::No);
+            const auto* named = dynamic_cast<const TReminder*>(reminder);
+            yes = ConfirmBox(named ? NamedDeleteQuestion(named->FText) : Q(notify::kConfirmDeleteReminder), text::Yes,
+                             text::No);
         }
         TReminderList& reminders = window_.Project().Reminders();
         if (yes && reminders.IndexOf(reminder) >= 0)

@@ -28,12 +28,13 @@ const QString Error = QStringLiteral("Ошибка");
 const QString Abort = QStringLiteral("Прервать");
 const QString SendingHint = QStringLiteral("Отсылка поздравлений");
 const QString UpdatesHint = QStringLiteral("Проверка и закачка обновлений");
-const QString InstallHint = QStringLiteral("Установка скачаных обновлений");
+const QString InstallHint = QStringLiteral("Установка скачанных обновлений");
 const QString FeedbackHint = QStringLiteral(
     "Отправка Ваших сообщений разработчикам.\r\nКликните правой кнопкой мыши для выбора дополнительных опций");
 const QString SendingDone = QStringLiteral("Отсылка поздравлений завершена");
 const QString SendingFailed = QStringLiteral(
-    "Не удалось оправить некоторые поздравления: \r\n\r\n%1\r\n\r\nНажмите сюда, чтобы проверить настройки");
+    "Не удалось отправить некоторые поздравления: \r\n\r\n%1\r\n\r\nОни сохранены и уйдут снова после "
+    "исправления настроек или по кнопке «Повторить». Нажмите сюда, чтобы проверить настройки");
 const QString Updated = QStringLiteral("Компоненты программы успешно обновлены");
 const QString FeedbackSent = QStringLiteral("Отправка сообщения успешно завершена");
 const QString FeedbackFailed =

@@ -31,15 +31,15 @@ const QString ConnectionHint =
     QStringLiteral("Укажите какие параметры должна использовать программа для подключения к интернету");
 const QString Direct = QStringLiteral("Прямое подключение");
 const QString Proxy = QStringLiteral("Подключение через прокси-сервер");
-const QString Host = QStringLiteral("Хост:");
+const QString Host = QStringLiteral("Адрес прокси:");
 const QString Port = QStringLiteral("Порт:");
-const QString User = QStringLiteral("Логин:");
-const QString Password = QStringLiteral("Пароль:");
+const QString User = QStringLiteral("Логин прокси:");
+const QString Password = QStringLiteral("Пароль прокси:");
 const QString Look = QStringLiteral("Внешний вид и поведение программы:");
 const QString Skin = QStringLiteral("Тема оформления:");
-const QString CloseToTray = QStringLiteral("Минимизировать окно при закрытии программы");
+const QString CloseToTray = QStringLiteral("Сворачивать окно в область уведомлений при закрытии");
 const QString Autostart = QStringLiteral("Запускать программу на старте системы");
-const QString Minimize = QStringLiteral("Минимизировать программу при запуске");
+const QString Minimize = QStringLiteral("Сворачивать программу при запуске");
 } // namespace text
 
 std::vector<TPrefGeneralPage*>& LivePages()

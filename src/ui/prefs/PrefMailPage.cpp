@@ -43,6 +43,9 @@ const QString TrustHint = QStringLiteral(
     "(например, сервер Вашей организации). Другой сертификат, в том числе изменившийся, будет отклонён.");
 const QString Refused = QStringLiteral("Сервер предъявил сертификат, которому нет доверия:\n%1");
 const QString TrustIt = QStringLiteral("Доверять этому сертификату");
+const QString SenderName = QStringLiteral("Ваше имя в письме:");
+const QString SenderNameHint = QStringLiteral("Так получатель увидит, от кого пришло поздравление, "
+                                              "например: Анна Петрова.");
 const QString Sender = QStringLiteral("Обратный E-Mail:");
 const QString SenderHint = QStringLiteral("Укажите в этом поле Ваш E-Mail адрес, чтобы поздравляемый человек мог "
                                           "ответить на Ваше письмо.");
@@ -94,7 +97,10 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     Column()->addWidget(trustIt_, 0, Qt::AlignLeft);
     Column()->addSpacing(8);
     auto* senderGrid = new QGridLayout;
-    sender_ = AddField(senderGrid, 0, text::Sender, "edSender", 256);
+    senderName_ = AddField(senderGrid, 0, text::SenderName, "edSenderName", 128);
+    senderName_->setAccessibleDescription(text::SenderNameHint);
+    senderName_->setToolTip(text::SenderNameHint);
+    sender_ = AddField(senderGrid, 1, text::Sender, "edSender", 256);
     senderGrid->setColumnStretch(1, 1);
     Column()->addLayout(senderGrid);
     sender_->setAccessibleDescription(text::SenderHint);
@@ -127,6 +133,12 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     connect(trustIt_, &QPushButton::clicked, this, [this] {
         // Exactly the certificate the server showed last: from now on it is accepted.
         trust_->setText(QString::fromStdString(Settings().GetValue(SettingsKey::SMTPRefusedCert)));
+    });
+    connect(senderName_, &QLineEdit::textChanged, this, [this] {
+        if (Filling())
+            return;
+        Settings().SetValue(SettingsKey::SMTPSenderName, ToCp1251(senderName_->text()));
+        SaveSettings();
     });
     connect(sender_, &QLineEdit::textChanged, this, [this] {
         if (Filling())
@@ -174,6 +186,10 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     ssl_->setChecked(f.ssl);
     ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
+    {
+        const QSignalBlocker quiet(senderName_);
+        senderName_->setText(FromCp1251(s.GetValue(SettingsKey::SMTPSenderName)));
+    }
     const QSignalBlocker b8(security_), b9(trust_);
     // TLS from the first byte when the box (or a preset) says so, else the account's choice.
     const std::string security = f.ssl ? std::string("ssl") : SmtpSecurityOf(s);

@@ -41,6 +41,7 @@ private:
     QLineEdit* password_ = nullptr;
     QCheckBox* ssl_ = nullptr;
     QLineEdit* sender_ = nullptr;
+    QLineEdit* senderName_ = nullptr;
     QComboBox* security_ = nullptr;
     QLineEdit* trust_ = nullptr;
     QLabel* refused_ = nullptr;

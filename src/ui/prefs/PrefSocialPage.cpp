@@ -29,14 +29,16 @@ const QString SignInText = QStringLiteral(
     "отправкой поздравлений\"): это окно сохраняет cookies, и вход запоминается.");
 const QString Vkontakte = QStringLiteral("Вконтакте");
 const QString Odnoklassniki = QStringLiteral("Одноклассники");
-const QString Email = QStringLiteral("E-mail:");
-const QString Login = QStringLiteral("Логин:");
-const QString Password = QStringLiteral("Пароль:");
+// Each caption names its site: every field of the settings window has a name of its own.
+const QString Email = QStringLiteral("E-mail Вконтакте:");
+const QString VkPassword = QStringLiteral("Пароль Вконтакте:");
+const QString Login = QStringLiteral("Логин в Одноклассниках:");
+const QString OkPassword = QStringLiteral("Пароль в Одноклассниках:");
 const QString Interactive = QStringLiteral("Наблюдать за отправкой поздравлений");
 const QString InteractiveText = QStringLiteral(
-    "При отправке поздравлений программа имитирует действия человека: загружает Internet Explorer, нажимает на "
-    "нужные ссылки, вводит текст поздравления и т.д. Отметьте эту опцию, если хотите чтобы окно Internet Explorer в "
-    "котором происходят эти действия было видимым.");
+    "При отправке поздравлений программа действует как человек: открывает страницу сайта в своём встроенном "
+    "браузере, нажимает на нужные ссылки, вводит текст поздравления и т. д. Отметьте эту опцию, если хотите, "
+    "чтобы окно браузера, в котором всё это происходит, было видно.");
 } // namespace text
 
 QLabel* Logo(int image, const QString& name, QWidget* parent)
@@ -61,14 +63,14 @@ TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
     grid->addWidget(Logo(img::VkMessage, text::Vkontakte, this), 0, 0, 2, 1, Qt::AlignTop);
     auto* vkGrid = new QGridLayout;
     vkEmail_ = AddField(vkGrid, 0, text::Email, "edVkontakteEmail", 64);
-    vkPassword_ = AddField(vkGrid, 1, text::Password, "edVkontaktePassword", 64, true);
+    vkPassword_ = AddField(vkGrid, 1, text::VkPassword, "edVkontaktePassword", 64, true);
     vkEmail_->setAccessibleDescription(text::Vkontakte);
     vkPassword_->setAccessibleDescription(text::Vkontakte);
     grid->addLayout(vkGrid, 0, 1, 2, 1);
     grid->addWidget(Logo(img::OkMessage, text::Odnoklassniki, this), 2, 0, 2, 1, Qt::AlignTop);
     auto* okGrid = new QGridLayout;
     okLogin_ = AddField(okGrid, 0, text::Login, "edOdnoklassnikiLogin", 64);
-    okPassword_ = AddField(okGrid, 1, text::Password, "edOdnoklassnikiPassword", 64, true);
+    okPassword_ = AddField(okGrid, 1, text::OkPassword, "edOdnoklassnikiPassword", 64, true);
     okLogin_->setAccessibleDescription(text::Odnoklassniki);
     okPassword_->setAccessibleDescription(text::Odnoklassniki);
     grid->addLayout(okGrid, 2, 1, 2, 1);

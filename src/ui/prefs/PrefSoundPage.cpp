@@ -19,7 +19,7 @@ namespace text {
 const QString Kind = QStringLiteral("Тип события:");
 const QString KindHint = QStringLiteral(
     "Выберите в выпадающем списке, для какого типа событий Вы хотите настроить звуковое сопровождение");
-const QString Profiles[] = {QStringLiteral("Напоминание (применяется по-умолчанию для всех новых напоминаний)"),
+const QString Profiles[] = {QStringLiteral("Напоминание (применяется по умолчанию для всех новых напоминаний)"),
                             QStringLiteral("День рождения"), QStringLiteral("Годовщина свадьбы"),
                             QStringLiteral("Остальные праздники")};
 } // namespace text

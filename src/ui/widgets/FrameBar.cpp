@@ -1,5 +1,6 @@
 #include "ui/widgets/FrameBar.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,15 +32,16 @@ int TFrameBar::AddEntry(const QString& title, const QIcon& icon, std::function<Q
     e.title->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     e.title->setFixedHeight(kTitleHeight);
     e.title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    e.title->setCheckable(true);
+    // A heading that opens its section: a push button to a screen reader (a checkable
+    // one would be announced as a check box); the open one looks pressed.
+    e.title->setCheckable(false);
+    e.title->installEventFilter(this);
     QFont bold = e.title->font();
     bold.setBold(true);
     e.title->setFont(bold);
     connect(e.title, &QToolButton::clicked, this, [this, index] {
         if (entries_[static_cast<size_t>(index)].factory)
             Expand(index);
-        else
-            entries_[static_cast<size_t>(index)].title->setChecked(false);
         emit titleClicked(index);
     });
     e.holder = new QWidget(this);
@@ -75,6 +77,19 @@ QWidget* TFrameBar::Section(int index) const
     return entries_[static_cast<size_t>(index)].section;
 }
 
+bool TFrameBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter on a heading opens its section, as Space and a click do.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (auto* title = qobject_cast<QToolButton*>(watched); title && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            title->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFrameBar::Expand(int index)
 {
     if (index < 0 || index >= Count() || !entries_[static_cast<size_t>(index)].factory)
@@ -83,7 +98,8 @@ void TFrameBar::Expand(int index)
     for (int i = 0; i < Count(); ++i) {
         Entry& e = entries_[static_cast<size_t>(i)];
         e.holder->setVisible(i == index && e.section);
-        e.title->setChecked(i == index);
+        e.title->setDown(i == index);
+        e.title->setAccessibleDescription(i == index ? QStringLiteral("раскрыт") : QString());
     }
     expanded_ = index;
 }
@@ -114,8 +130,11 @@ void AlignSectionButtons(const std::vector<QPushButton*>& buttons)
         buttonWidth = std::max(buttonWidth, b->width());
     }
     const int margin = std::max(0, (buttonWidth - 12) / 2 - (widest + spacing) / 2);
-    for (QPushButton* b : buttons)
+    for (QPushButton* b : buttons) {
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: %1px; }").arg(margin));
+        // Enter presses the focused button, as Space does.
+        b->setAutoDefault(true);
+    }
 }
 
 } // namespace orlinda

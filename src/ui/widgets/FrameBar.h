@@ -42,6 +42,9 @@ public:
 signals:
     void titleClicked(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Entry {
         QToolButton* title = nullptr;

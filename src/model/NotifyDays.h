@@ -1,0 +1,31 @@
+#pragma once
+// How many days before an occasion its notice comes: a person or a holiday may choose
+// several ("за 7 дней", "за 1 день", "в тот же день"); without a choice the program's own
+// rule holds: three days before and on the day itself.
+#include "core/DateTime.h"
+
+#include <string>
+#include <vector>
+
+namespace orlinda {
+
+// The choices the editors offer, in days before the occasion.
+inline constexpr int kNotifyDayChoices[] = {7, 3, 1, 0};
+// The program's own rule.
+inline const std::vector<int> kDefaultNotifyDays = {3, 0};
+
+// "7,1,0" read as days before, largest first, each once (0..30); empty or unreadable: none.
+std::vector<int> ParseNotifyDays(const std::string& text);
+// The days written back ("7,1,0").
+std::string NotifyDaysText(const std::vector<int>& days);
+// A day list, or the program's rule when it is empty.
+const std::vector<int>& OrDefault(const std::vector<int>& days);
+
+// The first notice for an occasion on `date` seen from `now`: the earliest chosen day, or
+// today when that has passed (the occasion is near already); midnight.
+TDateTime FirstNotice(TDateTime date, TDateTime now, const std::vector<int>& days);
+// The notice after one given on `shown`: the next chosen day after it that is not past,
+// else 0 (no more).
+TDateTime NextNotice(TDateTime date, TDateTime shown, TDateTime now, const std::vector<int>& days);
+
+} // namespace orlinda
