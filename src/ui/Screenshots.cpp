@@ -228,6 +228,25 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           if (window)
                               Save(&window->Notifications(), file("notification-holiday.png"));
                       }});
+    // Several holidays due at once: one notice lists them.
+    steps->push_back({100, [window] {
+                          if (!window)
+                              return;
+                          TdlgNotifications& n = window->Notifications();
+                          n.CloseNotification();
+                          for (int i = 0; i < 20 && !n.Available(); ++i)
+                              n.TimerStep();
+                          std::vector<THoliminder*> due;
+                          THoliminderList& bindings = window->Project().Bindings();
+                          for (int i = 0; i < bindings.Count() && due.size() < 3; ++i)
+                              if (!bindings.Get(i)->FNames.empty())
+                                  due.push_back(bindings.Get(i));
+                          window->Project().ShowHolidaysNotification(due);
+                      }});
+    steps->push_back({1200, [window, file] {
+                          if (window)
+                              Save(&window->Notifications(), file("notification-holidays.png"));
+                      }});
     steps->push_back({100, [window, file] {
                           if (!window)
                               return;

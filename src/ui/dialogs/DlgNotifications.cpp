@@ -220,6 +220,15 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
         return true;
     currentID_ = n.FID;
     members_ = n.Members;
+    // A notice of several holidays grows by a line block for each (up to four).
+    const int extra = static_cast<int>(std::min<size_t>(n.Members.size() > 1 ? n.Members.size() - 1 : 0, 3)) * 40;
+    designHeight_ = kDesignHeight + extra;
+    group_->setGeometry(2, 24, 296, 101 + extra);
+    body_->setGeometry(2, 2, 292, 97 + extra);
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->move(buttons_[i]->x(), kButtonTop + extra);
+    menuButton_->move(kMenuButtonLeft, kButtonTop + extra);
+    clickShield_->setGeometry(0, 0, designWidth_, designHeight_);
     available_ = false;
     hide();
     opacity_ = 0;

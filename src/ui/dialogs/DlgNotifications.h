@@ -77,6 +77,8 @@ public:
     // each other (0: next to the panel).
     void SetStackOffset(int pixels) { stackOffset_ = pixels; }
     int StackOffset() const { return stackOffset_; }
+    // The height the window grows to (a notice of several holidays is taller).
+    int DesignHeight() const { return designHeight_; }
     // The notice is about this record (its own or one of the holidays it lists).
     bool Shows(int32_t id) const;
     // The user pressed a button, the "x" or a menu entry: (current ID, code); true closes

@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include <set>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace orlinda {
 
@@ -66,18 +68,21 @@ TdlgNotifications* TNotificationStack::FreeWindow()
 
 bool TNotificationStack::ShowNotification(const TNotification& notification)
 {
-    // The lowest place that no notice on screen holds.
-    std::set<int> taken;
-    for (TdlgNotifications* w : Windows())
-        if (!w->Available())
-            taken.insert(w->StackOffset());
     TdlgNotifications* w = FreeWindow();
-    int offset = 0;
-    while (taken.count(offset))
-        offset += TdlgNotifications::kDesignHeight + kGap;
-    w->SetStackOffset(offset);
     currentID_ = notification.FID;
-    return w->ShowNotification(notification);
+    const bool busy = w->ShowNotification(notification);
+    // The lowest place free of the notices on screen, for this one's height.
+    std::vector<std::pair<int, int>> taken;  // from, to (pixels away from the panel)
+    for (TdlgNotifications* other : Windows())
+        if (other != w && !other->Available())
+            taken.emplace_back(other->StackOffset(), other->StackOffset() + other->DesignHeight() + kGap);
+    std::sort(taken.begin(), taken.end());
+    int offset = 0;
+    for (const auto& [from, to] : taken)
+        if (offset + w->DesignHeight() + kGap > from && offset < to)
+            offset = to;
+    w->SetStackOffset(offset);
+    return busy;
 }
 
 void TNotificationStack::CloseNotification()

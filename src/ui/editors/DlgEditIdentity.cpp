@@ -186,7 +186,6 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     setObjectName(QStringLiteral("dlgEditIdentity"));
     setWindowTitle(text::Caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setFixedSize(500, 440);
 
     icon_ = new QLabel(this);
     icon_->setFixedSize(32, 32);
@@ -227,6 +226,17 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     layout->addLayout(top);
     layout->addWidget(tabs_, 1);
     layout->addWidget(buttons);
+    // As tall as the fullest page needs at this width (and at any font size or scale):
+    // nothing is clipped.
+    const int width = std::max(520, fontMetrics().averageCharWidth() * 80);
+    int height = 440;
+    for (int i = 0; i < tabs_->count(); ++i) {
+        tabs_->setCurrentIndex(i);
+        layout->activate();
+        height = std::max(height, layout->totalHeightForWidth(width));
+    }
+    tabs_->setCurrentIndex(0);
+    setFixedSize(width, height);
 
     // Tab order: the page's controls in layout order, then the buttons.
     QWidget* order[] = {name_,          sex_,           style_,         target_,          birthday_,
