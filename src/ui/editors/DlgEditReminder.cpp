@@ -50,7 +50,7 @@ const QString Enabled = QStringLiteral("Напоминание включено"
 const QString EnabledHint = QStringLiteral("Снимите этот флажок, чтобы временно отключить напоминание, "
                                            "не удаляя его");
 const QString Time = QStringLiteral("Время:");
-const QString TimeHint = QStringLiteral("Укажите как часто и когда именно должно срабатывать данное напоминание");
+const QString TimeHint = QStringLiteral("Укажите, как часто и когда именно должно срабатывать данное напоминание");
 const QString Kinds[] = {QStringLiteral("Один раз"), QStringLiteral("Каждый день"),
                          QStringLiteral("В указанные дни недели"), QStringLiteral("Каждый месяц"),
                          QStringLiteral("Раз в год")};
@@ -182,27 +182,30 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     // The moment's controls stand where their kind puts them.
     auto* moment = new QWidget(page);
     moment->setObjectName(QStringLiteral("pnlMoment"));
-    moment->setFixedHeight(2 * kRowHeight + 6);
     date_ = new TDateField(moment);
     date_->setObjectName(QStringLiteral("dtDate"));
     date_->Edit()->setObjectName(QStringLiteral("dtDateText"));
     date_->SetYearsAhead(50);
-    date_->setGeometry(0, 0, kDateWidth, kRowHeight);
     NameAs(date_, text::Date);
     dateReason_ = date_->MakeReasonLabel(moment);
-    dateReason_->setGeometry(0, kRowHeight + 2, 440, kRowHeight);
     time_ = new QTimeEdit(moment);
     time_->setObjectName(QStringLiteral("dtTime"));
     time_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    time_->setGeometry(0, 0, kTimeWidth, kRowHeight);
     NameAs(time_, text::TimeOfDay);
+    // Rows as tall as the boxes want (the spin arrows are not squashed at any scale).
+    rowHeight_ = std::max({kRowHeight, time_->sizeHint().height(), date_->sizeHint().height()});
+    timeWidth_ = std::max(kTimeWidth, time_->sizeHint().width());
+    moment->setFixedHeight(2 * rowHeight_ + 6);
+    date_->setGeometry(0, 0, kDateWidth, rowHeight_);
+    dateReason_->setGeometry(0, rowHeight_ + 2, 440, rowHeight_);
+    time_->setGeometry(0, 0, timeWidth_, rowHeight_);
     approx_ = new QPushButton(text::Approximately, moment);
     approx_->setObjectName(QStringLiteral("btnApproximately"));
     approx_->setAutoDefault(false);
     for (int i = 0; i < 7; ++i) {
         auto* day = new QCheckBox(text::Days[i], moment);
         day->setObjectName(QStringLiteral("chkDay%1").arg(i + 1));
-        day->setGeometry(20 + i * 64, kRowHeight + 6, 60, kRowHeight);
+        day->setGeometry(20 + i * 64, rowHeight_ + 6, 60, rowHeight_);
         days_[static_cast<size_t>(i)] = day;
     }
     p->addWidget(moment);
@@ -317,11 +320,15 @@ void TdlgEditReminder::ApplyKind(int kind)
     dateReason_->setVisible(k.date >= 0);
     if (k.date >= 0) {
         date_->move(k.date, 0);
-        dateReason_->move(k.date, kRowHeight + 2);
+        dateReason_->move(k.date, rowHeight_ + 2);
     }
     time_->move(k.time, 0);
     approx_->setVisible(k.approx >= 0);
-    approx_->setGeometry(k.time + kTimeWidth + 8, 0, approx_->sizeHint().width(), kRowHeight);
+    // Past the time box, as wide as its caption wants and the panel allows.
+    const int approxX = k.time + timeWidth_ + 8;
+    const int room = approx_->parentWidget()->width() > approxX ? approx_->parentWidget()->width() - approxX : 0;
+    approx_->setGeometry(approxX, 0, room > 40 ? std::min(approx_->sizeHint().width(), room) : approx_->sizeHint().width(),
+                         rowHeight_);
     for (QCheckBox* day : days_)
         day->setVisible(k.days);
 }

@@ -75,6 +75,8 @@ private:
     QLabel* dateReason_ = nullptr;
     bool loading_ = false;
     bool cancelling_ = false;
+    int rowHeight_ = 26;
+    int timeWidth_ = 90;
     std::string loaded_;
 };
 

@@ -111,7 +111,7 @@ QString HeaderText(TListKind kind, int column)
         if (column == col::PersonName)
             return QStringLiteral("Имя ");
         if (column == col::PersonBirthday)
-            return QStringLiteral("Дата Рождения");
+            return QStringLiteral("Дата рождения");
         break;
     case TListKind::Reminders:
         if (column == col::ReminderText)

@@ -236,8 +236,15 @@ void TListView::ApplyColumnStates(const std::vector<TColumnState>& columns)
         const TColumnState& c = columns[static_cast<size_t>(i)];
         setColumnHidden(i, !c.Visible);
         if (c.Resizable && c.Width > 0)
-            setColumnWidth(i, c.Width);
+            setColumnWidth(i, std::max(c.Width, HeaderWidth(i)));
     }
+}
+
+int TListView::HeaderWidth(int column) const
+{
+    // The caption and the sort arrow beside it, at the font in use (any scale).
+    const QString caption = model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+    return caption.isEmpty() ? 0 : header()->fontMetrics().horizontalAdvance(caption) + 28;
 }
 
 void TListView::RestoreColumnLayout(const std::string& order, const std::string& widths)
@@ -255,7 +262,7 @@ void TListView::AutoFit(int listWidth)
     const int icons = IconColumn(Kind());
     for (int i = 0; i < static_cast<int>(widths.size()); ++i) {
         if (i != icons)
-            setColumnWidth(i, std::max(widths[static_cast<size_t>(i)], 20));
+            setColumnWidth(i, std::max({widths[static_cast<size_t>(i)], 20, i == 0 ? 0 : HeaderWidth(i)}));
     }
 }
 
@@ -392,6 +399,13 @@ void TListView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     ForgetHoveredCell();
+    // Columns wider than the list (a narrow window): they are fitted in, so that none runs
+    // off the edge; with room to spare the user's widths stay.
+    int total = 0;
+    for (int i = 0; i < header()->count(); ++i)
+        total += header()->isSectionHidden(i) ? 0 : columnWidth(i);
+    if (viewport()->width() > 100 && total > viewport()->width())
+        AutoFit();
 }
 
 void TListView::contextMenuEvent(QContextMenuEvent* event)

@@ -117,6 +117,8 @@ protected:
 
 private:
     void UpdateHover(const QPoint& viewportPos, const QPoint& globalPos);
+    // The width a column's caption needs.
+    int HeaderWidth(int column) const;
     bool IsHintTextColumn(int column) const;
     void ApplySort();
 

@@ -11,6 +11,8 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,12 @@ TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
     okLogin_->setAccessibleDescription(text::Odnoklassniki);
     okPassword_->setAccessibleDescription(text::Odnoklassniki);
     grid->addLayout(okGrid, 2, 1, 2, 1);
+    // The two sites' boxes start at one line.
+    int captions = 0;
+    for (const QString& c : {text::Email, text::VkPassword, text::Login, text::OkPassword})
+        captions = std::max(captions, fontMetrics().horizontalAdvance(c) + 8);
+    vkGrid->setColumnMinimumWidth(0, captions);
+    okGrid->setColumnMinimumWidth(0, captions);
     grid->setColumnStretch(1, 1);
     Column()->addLayout(grid);
     Column()->addSpacing(8);

@@ -19,7 +19,7 @@ class TFrameBar : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kTitleHeight = 30;
-    static constexpr int kWidth = 232;
+    static constexpr int kWidth = 256;
 
     explicit TFrameBar(QWidget* parent = nullptr);
 
