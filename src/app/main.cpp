@@ -236,7 +236,8 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Orlinda"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Orlinda"));
+        // No display name: the window manager would add " — Orlinda" to every title, and the
+        // main window's own title says "Orlinda" already.
         QApplication::setQuitOnLastWindowClosed(false);
         InstallRussianQtTranslations(app);
 

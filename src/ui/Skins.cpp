@@ -247,6 +247,19 @@ void TSkinManager::SetSkinsFolder(const QString& folder)
     emit SkinListChanged();
 }
 
+QString TSkinManager::DisplayName(const QString& name)
+{
+    static const std::pair<const char*, const char*> kRussian[] = {
+        {"Office2007 Blue (internal)", "Голубая"},         {"Office2007 Silver (internal)", "Серебристая"},
+        {"Office2007 Black (internal)", "Чёрная"},         {"Graphite Dark (internal)", "Тёмный графит"},
+        {"Spring Green (internal)", "Весенняя зелень"},
+    };
+    for (const auto& [key, russian] : kRussian)
+        if (name == QLatin1String(key))
+            return QString::fromUtf8(russian);
+    return name;
+}
+
 QStringList TSkinManager::Names() const
 {
     QStringList names;

@@ -80,6 +80,8 @@ public:
 
     // Built-in skins first, in their listed order, then the folder's, sorted by name.
     QStringList Names() const;
+    // The name a person reads: the built-in skins in Russian, the others as they are named.
+    static QString DisplayName(const QString& name);
     const TSkin* Find(const QString& name) const;
 
     // Applies the skin of that name (the default one when there is none such): the

@@ -269,7 +269,9 @@ private slots:
         auto* skins = Child<QComboBox>(page, "cbSkin");
         QVERIFY(skins->count() >= 2);
         const int other = skins->currentIndex() == 0 ? 1 : 0;
-        const QString name = skins->itemText(other);
+        // Shown by a Russian name, stored by the skin's own.
+        const QString name = skins->itemData(other).toString();
+        QCOMPARE(skins->itemText(other), TSkinManager::DisplayName(name));
         skins->setCurrentIndex(other);
         emit skins->activated(other);
         QCOMPARE(TSkinManager::Instance().CurrentName(), name);
@@ -277,9 +279,9 @@ private slots:
         skins->clear();
         ReloadSkinLists();
         QCOMPARE(skins->count(), TSkinManager::Instance().Names().size());
-        QCOMPARE(skins->currentText(), name);
+        QCOMPARE(skins->currentData().toString(), name);
         TSkinManager::Instance().Apply(QString::fromLatin1(TSkinManager::DefaultSkin));
-        QCOMPARE(skins->currentText(), QString::fromLatin1(TSkinManager::DefaultSkin));
+        QCOMPARE(skins->currentText(), QStringLiteral("Голубая"));
     }
 
     void otherHolidaysSoundOffWritesZeroUnderSoundOther()

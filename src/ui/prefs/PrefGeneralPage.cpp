@@ -102,7 +102,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     // A skin chosen elsewhere shows here too.
     connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this](const QString& name) {
         const QSignalBlocker block(skin_);
-        skin_->setCurrentIndex(skin_->findText(name));
+        skin_->setCurrentIndex(skin_->findData(name));
     });
     connect(closeToTray_, &QCheckBox::toggled, this, [this](bool on) {
         if (Filling())
@@ -147,8 +147,10 @@ void TPrefGeneralPage::ReloadSkinList()
     const QSignalBlocker block(skin_);
     TSkinManager& skins = TSkinManager::Instance();
     skin_->clear();
-    skin_->addItems(skins.Names());
-    skin_->setCurrentIndex(skin_->findText(skins.CurrentName()));
+    // Shown by their Russian names; the stored name stays the skin's own.
+    for (const QString& name : skins.Names())
+        skin_->addItem(TSkinManager::DisplayName(name), name);
+    skin_->setCurrentIndex(skin_->findData(skins.CurrentName()));
 }
 
 void TPrefGeneralPage::ReloadAllSkinLists()
@@ -185,7 +187,7 @@ void TPrefGeneralPage::SkinChosen(int index)
 {
     if (Filling() || index < 0)
         return;
-    const QString applied = TSkinManager::Instance().Apply(skin_->itemText(index));
+    const QString applied = TSkinManager::Instance().Apply(skin_->itemData(index).toString());
     Settings().SetValue(SettingsKey::Skin, ToCp1251(applied));
     SaveSettings();
 }
