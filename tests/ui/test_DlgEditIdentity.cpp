@@ -492,6 +492,22 @@ private slots:
         QCOMPARE(person.FEmail, std::string("x@example.org"));
     }
 
+    void ctrlTabSwitchesPages()
+    {
+        TIdentity person;
+        person.Assign(people_.FindByName("oleg"));
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* tabs = Find<QTabWidget>(dialog, "pcPages");
+        QTest::keyClick(Find<QLineEdit>(dialog, "edtName"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tabs, Qt::Key_Backtab,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs->currentIndex(), 0);
+    }
+
     void ctrlEnterPressesOkAndEscCancels()
     {
         TIdentity person;
