@@ -404,8 +404,8 @@ void TListView::resizeEvent(QResizeEvent* event)
     int total = 0;
     for (int i = 0; i < header()->count(); ++i)
         total += header()->isSectionHidden(i) ? 0 : columnWidth(i);
-    if (viewport()->width() > 100 && total > viewport()->width())
-        AutoFit();
+    if (width() > 100 && total > width())
+        AutoFit(width());
 }
 
 void TListView::contextMenuEvent(QContextMenuEvent* event)
