@@ -83,6 +83,13 @@ def main():
         add = wait_for("the button Добавить", lambda: find(root, pyatspi.ROLE_PUSH_BUTTON, "Добавить"))
         press(add)
         editor = dialog_named("Информация о человеке")
+        # On Linux a combo box is named by its value and labelled by its caption.
+        for value, caption in (("Мужской", "Пол:"), ("Ты", "Обращение:"), ("Не указано", "Кем приходится:")):
+            combo = find(editor, pyatspi.ROLE_COMBO_BOX, value)
+            labels = [r.getTarget(k).name for r in combo.getRelationSet()
+                      if r.getRelationType() == pyatspi.RELATION_LABELLED_BY for k in range(r.getNTargets())]
+            if caption not in labels:
+                fail("the box " + value + " labelled by " + caption + " (it is by " + repr(labels) + ")")
         type_into(find(editor, pyatspi.ROLE_TEXT, "Имя:"), "Тест Датов")
         birthday = find(editor, pyatspi.ROLE_TEXT, "День рождения:")
         type_into(birthday, "15 марта 1990")

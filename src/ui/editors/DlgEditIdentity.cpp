@@ -268,15 +268,21 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     target_ = new QComboBox(page);
     target_->setObjectName(QStringLiteral("cbTarget"));
     auto* extra = new QLabel(text::Additional, page);
-    extra->setBuddy(sex_);
-    sex_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Sex);
-    style_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Style);
-    target_->setAccessibleName(text::Additional + QLatin1Char(' ') + text::Target);
     l->addWidget(extra);
-    auto* row = new QHBoxLayout;
-    row->addWidget(sex_, 1);
-    row->addWidget(style_, 1);
-    row->addWidget(target_, 1);
+    // Each box under a caption of its own: a screen reader names a box by the label that
+    // stands for it.
+    auto* row = new QGridLayout;
+    int column = 0;
+    for (auto [box, caption] : {std::pair{sex_, text::Sex}, std::pair{style_, text::Style},
+                                std::pair{target_, text::Target}}) {
+        auto* label = new QLabel(caption + QLatin1Char(':'), page);
+        label->setForegroundRole(QPalette::PlaceholderText);
+        NameBy(label, box);
+        row->addWidget(label, 0, column);
+        row->addWidget(box, 1, column);
+        row->setColumnStretch(column, 1);
+        ++column;
+    }
     l->addLayout(row);
     l->addWidget(Note(text::AdditionalHint, page));
     connect(sex_, &QComboBox::currentIndexChanged, this, [this] { SexChanged(); });
