@@ -19,6 +19,8 @@
 #include <memory>
 #include <algorithm>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orlinda {
 
@@ -102,7 +104,21 @@ bool IsValidStoredDate(TDateTime date)
     return date != 0 && std::isfinite(date) && date > -657434 && date < 2958466;
 }
 
-void AddBirthday(icalcomponent* calendar, const TIdentity& person, int year, const icaltimetype& stamp)
+// The events as text, each written out and freed as soon as it is made: one tree of a
+// hundred thousand events costs libical seconds of allocation, the text alone does not.
+struct TEvents {
+    std::string text;
+    void Add(icalcomponent* event)
+    {
+        Component owned(event);
+        char* t = icalcomponent_as_ical_string_r(owned.get());
+        if (t)
+            text += t;
+        std::free(t);
+    }
+};
+
+void AddBirthday(TEvents& calendar, const TIdentity& person, int year, const icaltimetype& stamp)
 {
     const CivilDate born = DecodeDate(person.FBirthday);
     const bool yearKnown = !IsBirthYearUnknown(person);
@@ -113,10 +129,10 @@ void AddBirthday(icalcomponent* calendar, const TIdentity& person, int year, con
     auto event = YearlyEvent("birthday-" + person.FName + kUidDomain, "День рождения: " + name, description,
                              yearKnown ? born.year : year, born, stamp);
     icalcomponent_add_property(event.get(), icalproperty_new_categories("День рождения"));
-    icalcomponent_add_component(calendar, event.release());
+    calendar.Add(event.release());
 }
 
-void AddAnniversary(icalcomponent* calendar, const TIdentity& person, const TIdentity* spouse, int year,
+void AddAnniversary(TEvents& calendar, const TIdentity& person, const TIdentity* spouse, int year,
                     const icaltimetype& stamp)
 {
     const CivilDate wed = DecodeDate(person.FMarriageDate);
@@ -135,7 +151,7 @@ void AddAnniversary(icalcomponent* calendar, const TIdentity& person, const TIde
     auto event = YearlyEvent(uid + kUidDomain, "Годовщина свадьбы: " + names, description,
                              yearKnown ? wed.year : year, wed, stamp);
     icalcomponent_add_property(event.get(), icalproperty_new_categories("Годовщина свадьбы"));
-    icalcomponent_add_component(calendar, event.release());
+    calendar.Add(event.release());
 }
 
 const char* CategoryText(const std::string& key)
@@ -184,7 +200,7 @@ std::vector<std::string> Keys(const std::string& commaList)
     return keys;
 }
 
-bool AddHoliday(icalcomponent* calendar, const THoliday& holiday, int year, const icaltimetype& stamp)
+bool AddHoliday(TEvents& calendar, const THoliday& holiday, int year, const icaltimetype& stamp)
 {
     const TDateTime date = RuleDate(holiday.FRule, year);
     if (!IsValidStoredDate(date) || date < 0 || YearOf(date) != year)
@@ -212,7 +228,7 @@ bool AddHoliday(icalcomponent* calendar, const THoliday& holiday, int year, cons
         }
     if (!countries.empty())
         icalcomponent_add_property(event.get(), icalproperty_new_description(("Страны: " + countries).c_str()));
-    icalcomponent_add_component(calendar, event.release());
+    calendar.Add(event.release());
     return true;
 }
 
@@ -222,6 +238,10 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                           const TCalendarExportOptions& options, TCalendarExportCounts* counts)
 {
     TCalendarExportCounts made;
+    TEvents events;
+    // About 700 bytes an event: one growth of the text instead of many.
+    events.text.reserve((options.people ? static_cast<size_t>(people.Count()) : 0) * 700 +
+                        (options.holidays ? static_cast<size_t>(holidays.Count()) : 0) * 700);
     Component calendar(icalcomponent_new_vcalendar());
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
@@ -265,26 +285,32 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
         }
 
     if (options.people) {
-        std::set<std::string> couplesDone;
+        // The people by key, once: a spouse is looked up for every married person.
+        std::unordered_map<std::string, const TIdentity*> byKey;
+        byKey.reserve(static_cast<size_t>(people.Count()));
+        for (int i = 0; i < people.Count(); ++i)
+            byKey.emplace(people.Get(i)->FName, people.Get(i));
+        std::unordered_set<std::string> couplesDone;
         for (int i = 0; i < people.Count(); ++i) {
             const TIdentity& person = *people.Get(i);
             if (IsValidStoredDate(person.FBirthday)) {
                 const CivilDate b = DecodeDate(person.FBirthday);
-                AddBirthday(calendar.get(), person, year != 0 ? year : nextYearOf(b.month, b.day), stamp);
+                AddBirthday(events, person, year != 0 ? year : nextYearOf(b.month, b.day), stamp);
                 ++made.birthdays;
             }
             if (person.FMarriageCongrat == 0 || !IsValidStoredDate(person.FMarriageDate)
                 || couplesDone.count(person.FName))
                 continue;
             // A couple greeted on the same day gets one event.
-            const TIdentity* spouse = person.FSpouse.empty() ? nullptr : people.FindByName(person.FSpouse);
+            const auto found = person.FSpouse.empty() ? byKey.end() : byKey.find(person.FSpouse);
+            const TIdentity* spouse = found == byKey.end() ? nullptr : found->second;
             if (spouse && !(spouse->FMarriageCongrat != 0 && spouse->FSpouse == person.FName
                             && std::floor(spouse->FMarriageDate) == std::floor(person.FMarriageDate)))
                 spouse = nullptr;
             if (spouse)
                 couplesDone.insert(spouse->FName);
             const CivilDate w = DecodeDate(person.FMarriageDate);
-            AddAnniversary(calendar.get(), person, spouse, year != 0 ? year : nextYearOf(w.month, w.day), stamp);
+            AddAnniversary(events, person, spouse, year != 0 ? year : nextYearOf(w.month, w.day), stamp);
             ++made.anniversaries;
         }
     }
@@ -298,13 +324,21 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                 const TDateTime date = RuleDate(holiday.FRule, thisYear);
                 on = IsValidStoredDate(date) && date >= today ? thisYear : thisYear + 1;
             }
-            if (AddHoliday(calendar.get(), holiday, on, stamp))
+            if (AddHoliday(events, holiday, on, stamp))
                 ++made.holidays;
         }
     }
     char* text = icalcomponent_as_ical_string_r(calendar.get());
     std::string result = text ? text : "";
     std::free(text);
+    // The events go before the calendar's end, where libical would have written them.
+    const std::string end = "END:VCALENDAR\r\n";
+    const size_t at = result.rfind(end);
+    if (at != std::string::npos) {
+        events.text.insert(0, result, 0, at);
+        events.text += result.substr(at);
+        result = std::move(events.text);
+    }
     if (counts)
         *counts = made;
     return result;
