@@ -20,6 +20,8 @@
 #include <charconv>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace orlinda {
@@ -118,17 +120,28 @@ int32_t RowCongratType(const TOptionsList& row)
     return OptionInt(row, IdentityOptions::CongratType);
 }
 
-std::string RowStatus(TProject& project, const TOptionsList& row, int32_t identityCRC,
-                      const TChooserOccasion& occasion)
+namespace {
+
+// The people the occasion's greetings in the queue are for, found in one pass: those waiting
+// or being sent.
+std::unordered_set<int32_t> PeopleBeingGreeted(const TGreetingList& queue, const TChooserOccasion& occasion)
+{
+    std::unordered_set<int32_t> people;
+    for (int i = 0; i < queue.Count(); ++i) {
+        const TGreeting* g = queue.Get(i);
+        if (g->FHolidayID == occasion.holidayID && g->FStatus < GreetingSent)
+            people.insert(g->FIdentityCRC);
+    }
+    return people;
+}
+
+std::string StatusOf(TProject& project, const TOptionsList& row, int32_t identityCRC, const TChooserOccasion& occasion,
+                     const std::unordered_set<int32_t>& beingGreeted)
 {
     if (project.Greeter().History().WasGreeted(identityCRC, occasion.holidayID, occasion.year))
         return RecipientStatus::Sent;
-    const TGreetingList& queue = project.Greetings();
-    for (int i = 0; i < queue.Count(); ++i) {
-        const TGreeting* g = queue.Get(i);
-        if (g->FHolidayID == occasion.holidayID && g->FIdentityCRC == identityCRC && g->FStatus < GreetingSent)
-            return RecipientStatus::Sending;
-    }
+    if (beingGreeted.count(identityCRC))
+        return RecipientStatus::Sending;
     switch (RowCongratType(row)) {
     case GreetingEmail:
         if (row.GetValue("Email").empty())
@@ -150,6 +163,14 @@ std::string RowStatus(TProject& project, const TOptionsList& row, int32_t identi
     return {};
 }
 
+} // namespace
+
+std::string RowStatus(TProject& project, const TOptionsList& row, int32_t identityCRC,
+                      const TChooserOccasion& occasion)
+{
+    return StatusOf(project, row, identityCRC, occasion, PeopleBeingGreeted(project.Greetings(), occasion));
+}
+
 int BuildRecipientRows(TProject& project, const THoliminder& binding, const TChooserOccasion& occasion,
                        TMultiOptions& rows)
 {
@@ -159,6 +180,21 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
 
     TOptionsList named;
     named.SetText(binding.FRecipients);
+    // People by identity number and the queue by person, each built once: a holiday may
+    // name thousands of people.
+    std::unordered_map<int32_t, TIdentity*> byCRC;
+    byCRC.reserve(static_cast<size_t>(project.Identities().Count()));
+    for (int i = 0; i < project.Identities().Count(); ++i) {
+        TIdentity* person = project.Identities().Get(i);
+        byCRC.emplace(person->IdentityCRC(), person);  // the first of a name, as FindIdentityByCRC
+    }
+    const std::unordered_set<int32_t> beingGreeted = PeopleBeingGreeted(project.Greetings(), occasion);
+    std::unordered_map<int32_t, const TGreeting*> failedFor;
+    for (int i = 0; i < project.Greetings().Count(); ++i) {
+        const TGreeting* g = project.Greetings().Get(i);
+        if (IsFailed(*g) && g->FHolidayID == occasion.holidayID && g->FDate == binding.FDate)
+            failedFor.emplace(g->FIdentityCRC, g);
+    }
     std::vector<TIdentity*> people;
     std::set<TIdentity*> seen;
     for (int i = 0; i < named.Count(); ++i) {
@@ -166,7 +202,8 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         if (Trimmed(value).empty())
             continue;
         const std::u16string name = Utf8DecodeWide(UnescapeValue(value));
-        TIdentity* person = project.FindIdentityByCRC(IdentityCRC(name));
+        const auto found = byCRC.find(IdentityCRC(name));
+        TIdentity* person = found == byCRC.end() ? nullptr : found->second;
         if (person && seen.insert(person).second)
             people.push_back(person);
     }
@@ -190,12 +227,12 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         row->SetInt("FSex", person->IsFemale() ? 2 : 1);
         row->SetInt("FStyle", OptionInt(*row, IdentityOptions::Style) + 1);
         row->SetInt("FTarget", OptionInt(*row, IdentityOptions::Target));
-        const std::string status = RowStatus(project, *row, crc, occasion);
+        const std::string status = StatusOf(project, *row, crc, occasion, beingGreeted);
         row->SetValue("Status", status);
         // A greeting that failed before: its reason, and its text and its text's number back
         // in the row, so that nothing the user chose is lost.
-        if (const TGreeting* failed = FailedGreetingFor(project.Greetings(), occasion.holidayID, binding.FDate, crc);
-            failed && status.empty()) {
+        if (const auto failedOne = failedFor.find(crc); failedOne != failedFor.end() && status.empty()) {
+            const TGreeting* failed = failedOne->second;
             row->SetValue("Failure", Utf8EncodeWide(FailureText(*failed)));
             row->SetValue("FText", Utf8EncodeWide(failed->FText));
             row->SetValue("WishID", failed->FWishID != 0 ? std::to_string(failed->FWishID) : std::string());
