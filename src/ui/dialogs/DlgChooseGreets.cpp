@@ -1,8 +1,11 @@
 #include "ui/dialogs/DlgChooseGreets.h"
 
+#include "ui/dialogs/ChooseGreetsCommon.h"
+
 #include "core/Utf8.h"
 #include "greetings/GreetingLibrary.h"
 #include "greetings/GreetingThread.h"
+#include "model/GreetingQueue.h"
 #include "model/Holiminder.h"
 #include "model/Paths.h"
 #include "model/Project.h"
@@ -20,9 +23,6 @@
 #include <QAction>
 #include <QCursor>
 #include <QDesktopServices>
-#include <QFontMetrics>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,236 +30,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QWindowStateChangeEvent>
 
 namespace orlinda {
 
 namespace {
-namespace text {
-const QString Caption = QStringLiteral("Подбор поздравлений (%1)");
-const QString ChooseFor = QStringLiteral("Выбрать поздравление для");
-const QString Help = QStringLiteral("Справка");
-const QString Send = QStringLiteral("Отправить поздравления");
-const QString Cancel = QStringLiteral("Отмена");
-const QString Subject = QStringLiteral("Тема:");
-const QString Message = QStringLiteral("Текст письма:");
-const QString Prev = QStringLiteral("Предыдущее");
-const QString PrevHint = QStringLiteral("Показать предыдущее поздравление");
-const QString Next = QStringLiteral("Следующее");
-const QString NextHint = QStringLiteral("Найти следующее подходящее поздравление");
-const QString Block = QStringLiteral("Блокировать");
-const QString BlockHint =
-    QStringLiteral("Больше не предлагать данное поздравление (действует до перезапуска программы)");
-const QString ActPrev = QStringLiteral("Назад");
-const QString ActPrevHint = QStringLiteral("Выбрать предыдущее поздравление");
-const QString ActNext = QStringLiteral("Вперед");
-const QString ActNextHint = QStringLiteral("Поискать новое поздравление");
-const QString ActBlockHint = QStringLiteral("Больше не предлагать данное поздравление");
-const QString Wait = QStringLiteral("Пожалуйста, подождите");
-const QString Connecting = QStringLiteral(
-    "Сейчас программа подключается к серверу, чтобы скачать варианты поздравлений подходящие для выбранного "
-    "человека и к данному празднику.\n\nЕсли Вы предпочитаете ввести текст поздравления вручную или выбрать "
-    "какое-то из уже скачанных поздравлений, то нажмите на кнопку \"Прервать\" .");
-const QString Abort = QStringLiteral("Прервать");
-const QString Failed = QStringLiteral(
-    "Не удалось скачать список поздравлений с сервера.\n\nНажмите \"Назад\" - чтобы выбрать одно из уже "
-    "скачанных поздравлений или ввести текст вручную; \"Повтор\" - чтобы попытаться скачать еще раз; "
-    "\"Настройки\" - чтобы проверить настройки подключения к интернету (окно подбора поздравлений при этом "
-    "закроется)");
-const QString Back = QStringLiteral("Назад");
-const QString Retry = QStringLiteral("Повтор");
-const QString Settings = QStringLiteral("Настройки");
-const QString AllDownloaded = QStringLiteral("Все поздравления скачаны");
-const QString NoMore = QStringLiteral(
-    "К сожалению, на сервере больше не осталось поздравлений, подходящих для выбранного человека и к данному "
-    "празднику.\n\nНажмите \"Назад\", чтобы выбрать одно из уже скачанных поздравлений или ввести текст вручную.");
-const QString SentTitle = QStringLiteral("Поздравление отправлено");
-const QString SentText = QStringLiteral("Вы уже поздравили выбранного человека с данным праздником");
-const QString HintSent = QStringLiteral("Вы уже поздравили этого человека");
-const QString HintSending = QStringLiteral("Поздравление для этого человека уже отправляется");
-const QString RetrySending = QStringLiteral("Повторить");
-const QString RetryHint = QStringLiteral("Отправить это поздравление ещё раз, как оно есть");
-const QString NoMailServer = QStringLiteral(
-    "Почтовый сервер ещё не настроен, поэтому письма пока не могут уйти.\n\n"
-    "Поздравления будут сохранены и отправятся, как только Вы укажете настройки почты. "
-    "Открыть настройки почты сейчас?");
-const QString Yes = QStringLiteral("Да");
-const QString No = QStringLiteral("Нет");
-const QString HintNoEmail = QStringLiteral("Не указан E-mail. Поздравления не будут отправляться");
-const QString HintNoVk = QStringLiteral("Не указан адрес страницы Вконтакте. Поздравления не будут отправляться");
-const QString HintNoOk =
-    QStringLiteral("Не указано имя человека в Одноклассниках. Поздравления не будут отправляться");
-const QString HintUntick = QStringLiteral("Снимите галочку, если не хотите сейчас поздравлять этого человека");
-const QString HintType[5] = {
-    QStringLiteral("Отправлять поздравление по E-mail"),
-    QStringLiteral("Отправлять поздравительное сообщение Вконтакте"),
-    QStringLiteral("Добавлять поздравления на стене Вконтакте"),
-    QStringLiteral("Отправлять поздравительное сообщение в Одноклассниках"),
-    QStringLiteral("Добавлять поздравления в личном форуме в Одноклассниках"),
-};
-const QString HelpNotFound = QStringLiteral("Запрашиваемая страница справки не найдена");
-const QString Search = QStringLiteral("Поиск:");
-const QString SearchHint = QStringLiteral("Слова, которые должны быть в тексте поздравления");
-const QString Keep = QStringLiteral("В мои поздравления");
-const QString KeepHint = QStringLiteral(
-    "Сохранить этот текст в «Мои поздравления»: он будет предлагаться и другим людям к этому празднику");
-const QString Kept = QStringLiteral("Текст сохранён в «Мои поздравления».");
-const QString KeepFailed = QStringLiteral("Не удалось сохранить текст: %1");
-const QString ServiceFailedHint = QStringLiteral(
-    "Не удалось получить тексты поздравлений с сервиса. Напишите своё поздравление в поле выше "
-    "или нажмите «Попробовать снова».");
-const QString RetryService = QStringLiteral("Попробовать снова");
-const QString NothingSuits = QStringLiteral(
-    "Больше подходящих поздравлений нет. Напишите своё — его можно сохранить в «Мои поздравления».");
-const QString NothingFound = QStringLiteral("Поздравлений с такими словами нет.");
-const QString Ok = QStringLiteral("OK");
-} // namespace text
-
-constexpr char kDocontact[] = "docontact.htm";
-constexpr int kColumnState = 0, kColumnType = 1, kColumnName = 2;
-
-QString FromUtf8Wide(const std::string& s)
-{
-    const std::u16string w = Utf8DecodeWide(s);
-    return QString::fromUtf16(w.data(), static_cast<qsizetype>(w.size()));
-}
-
-std::string ToUtf8Wide(const QString& s)
-{
-    return Utf8EncodeWide(s.toStdU16String());
-}
-
-QLabel* WrappedLabel(const QString& s, QWidget* parent)
-{
-    auto* l = new QLabel(s, parent);
-    l->setWordWrap(true);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
-}
-
-QPushButton* MakePageButton(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
+using namespace choose_greets;
 } // namespace
-
-TdlgChooseGreets::TdlgChooseGreets(const TContext& context, THoliminder& binding, QWidget* parent)
-    : QDialog(parent), context_(context), binding_(binding)
-{
-    setObjectName(QStringLiteral("dlgChooseGreets"));
-    const QString title = QString::fromStdU16String(binding.FTitle);
-    setWindowTitle(text::Caption.arg(title));
-    InitOrlindaResources();
-    TImageLists::Instance().Load();
-    setWindowIcon(ProgramIcon());
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
-    setMinimumSize(610, 485);
-    resize(720, 520);
-
-    actPrev_ = new QAction(TImageLists::Instance().Main.Icon(img::EditReminder), text::ActPrev, this);
-    actPrev_->setObjectName(QStringLiteral("actPrev"));
-    actPrev_->setToolTip(text::ActPrevHint);
-    actNext_ = new QAction(TImageLists::Instance().Main.Icon(img::Congratulate), text::ActNext, this);
-    actNext_->setObjectName(QStringLiteral("actNext"));
-    actNext_->setToolTip(text::ActNextHint);
-    actBlock_ = new QAction(TImageLists::Instance().Main.Icon(img::Disable), text::Block, this);
-    actBlock_->setObjectName(QStringLiteral("actBlock"));
-    actBlock_->setToolTip(text::ActBlockHint);
-    connect(actPrev_, &QAction::triggered, this, &TdlgChooseGreets::Prev);
-    connect(actNext_, &QAction::triggered, this, &TdlgChooseGreets::Next);
-    connect(actBlock_, &QAction::triggered, this, &TdlgChooseGreets::Block);
-
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    auto* splitter = new QSplitter(Qt::Horizontal, this);
-    bar_ = new TFrameBar(splitter);
-    bar_->setObjectName(QStringLiteral("FrameBar"));
-    // Wide enough for "Выбрать поздравление для" in full.
-    bar_->setFixedWidth(qMax(TFrameBar::kWidth, bar_->fontMetrics().horizontalAdvance(text::ChooseFor) + 80));
-    bar_->AddEntry(text::ChooseFor, TImageLists::Instance().Menu.Icon(img::MenuPeople),
-                   [this](QWidget* p) { return MakeRecipientFrame(p); });
-    bar_->AddEntry(text::Help, TImageLists::Instance().Menu.Icon(img::MenuHelp),
-                   [this](QWidget* p) { return MakeHelpFrame(p); });
-    bar_->AddEntry(text::Send, TImageLists::Instance().Main.Icon(img::Email), {});
-    bar_->AddEntry(text::Cancel, TImageLists::Instance().Main.Icon(img::Exit), {});
-    connect(bar_, &TFrameBar::titleClicked, this, [this](int entry) {
-        switch (entry) {
-        case EntryRecipients:
-            ShowFocused();
-            break;
-        case EntryHelp:
-            ShowPage(tsHelp);
-            help_->FocusFirstTopicIfNone();
-            break;
-        case EntrySend:
-            Confirm();
-            break;
-        case EntryCancel:
-            done(ChooserResult::Cancelled);
-            break;
-        default:
-            break;
-        }
-    });
-    splitter->addWidget(bar_);
-    splitter->addWidget(MakePages());
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 460});
-    root->addWidget(splitter, 1);
-
-    // The status bar with the image shown while the service is asked.
-    auto* status = new QWidget(this);
-    status->setObjectName(QStringLiteral("StatusBar"));
-    auto* statusLayout = new QHBoxLayout(status);
-    statusLayout->setContentsMargins(6, 2, 6, 2);
-    statusLayout->addStretch(1);
-    bimDBAccess_ = new TTarvellImage(status);
-    bimDBAccess_->setObjectName(QStringLiteral("bimDBAccess"));
-    bimDBAccess_->SetImages(&TImageLists::Instance().Anim);
-    bimDBAccess_->SetAnimationFirstFrame(img::AnimUpdatesFirst);
-    bimDBAccess_->SetAnimationLastFrame(img::AnimUpdatesLast);
-    bimDBAccess_->SetAnimationTime(1000);
-    bimDBAccess_->hide();
-    statusLayout->addWidget(bimDBAccess_);
-    status->setFixedHeight(22);
-    root->addWidget(status);
-
-    timerAnimations_ = new QTimer(this);
-    timerAnimations_->setInterval(50);
-    connect(timerAnimations_, &QTimer::timeout, this, &TdlgChooseGreets::AnimationTick);
-    timerRefocus_ = new QTimer(this);
-    timerRefocus_->setInterval(50);
-    timerRefocus_->setSingleShot(true);
-    connect(timerRefocus_, &QTimer::timeout, this, &TdlgChooseGreets::ShowFocused);
-    timerHint_ = new QTimer(this);
-    timerHint_->setInterval(100);
-    connect(timerHint_, &QTimer::timeout, this, &TdlgChooseGreets::HintTick);
-
-    // The help inside the dialog.
-    help_ = std::make_unique<THTMLHelp>();
-    help_->BindView(helpView_);
-    if (context_.project)
-        help_->Variables().SetText(context_.project->Help().FVariables.Text());
-    help_->OnBeforeShow = [this](const QString& page) { return HelpBeforeShow(page); };
-    help_->OnNotFound = [this](const QString& page) { HelpNotFound(page); };
-
-    bar_->Expand(EntryRecipients);
-    pages_->setCurrentIndex(tsGreeting);
-}
 
 TdlgChooseGreets::~TdlgChooseGreets()
 {
@@ -273,244 +55,6 @@ TdlgChooseGreets::~TdlgChooseGreets()
         help_->OnBeforeShow = {};
         help_->OnNotFound = {};
     }
-}
-
-QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
-{
-    auto* frame = new QWidget(parent);
-    frame->setObjectName(QStringLiteral("fraGreeting"));
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(2, 2, 2, 2);
-    vtUsers_ = new QTreeWidget(frame);
-    vtUsers_->setObjectName(QStringLiteral("vtUsers"));
-    vtUsers_->setAccessibleName(text::ChooseFor);
-    vtUsers_->setColumnCount(3);
-    vtUsers_->setHeaderHidden(true);
-    vtUsers_->setRootIsDecorated(false);
-    vtUsers_->setIndentation(0);
-    vtUsers_->setAlternatingRowColors(true);
-    vtUsers_->setMouseTracking(true);
-    vtUsers_->setIconSize(QSize(16, 16));
-    vtUsers_->header()->setStretchLastSection(true);
-    vtUsers_->header()->setMinimumSectionSize(16);
-    vtUsers_->setColumnWidth(kColumnState, 19);
-    vtUsers_->setColumnWidth(kColumnType, 19);
-    vtUsers_->setColumnWidth(kColumnName, 156);
-    vtUsers_->setMinimumHeight(200);
-    vtUsers_->viewport()->installEventFilter(this);
-    const TSkin& skin = TSkinManager::Instance().Current();
-    QPalette p = vtUsers_->palette();
-    if (skin.WindowColour().isValid()) {
-        p.setColor(QPalette::Base, ListRowColour(skin.WindowColour(), 0));
-        p.setColor(QPalette::AlternateBase, ListRowColour(skin.WindowColour(), 1));
-    }
-    if (skin.ListTextColour().isValid())
-        p.setColor(QPalette::Text, skin.ListTextColour());
-    vtUsers_->setPalette(p);
-    layout->addWidget(vtUsers_);
-    connect(vtUsers_, &QTreeWidget::currentItemChanged, this, [this] { ShowFocused(); });
-    connect(vtUsers_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column != kColumnName || !(item->flags() & Qt::ItemIsUserCheckable))
-            return;
-        if (TOptionsList* row = rows_.Get(vtUsers_->indexOfTopLevelItem(item)))
-            row->SetBool("IsChecked", item->checkState(kColumnName) == Qt::Checked);
-    });
-    return frame;
-}
-
-QWidget* TdlgChooseGreets::MakeHelpFrame(QWidget* parent)
-{
-    helpTree_ = new QTreeWidget(parent);
-    helpTree_->setObjectName(QStringLiteral("tvHelp"));
-    helpTree_->setAccessibleName(text::Help);
-    helpTree_->setHeaderHidden(true);
-    help_->BindTree(helpTree_);
-    help_->Load(context_.helpFile.isEmpty() ? QString::fromStdString(AppPaths().HelpFile) : context_.helpFile);
-    return helpTree_;
-}
-
-QWidget* TdlgChooseGreets::MakePages()
-{
-    pages_ = new QStackedWidget(this);
-    pages_->setObjectName(QStringLiteral("PageControl"));
-    auto page = [this](const char* name) {
-        auto* w = new QWidget(pages_);
-        w->setObjectName(QString::fromLatin1(name));
-        pages_->addWidget(w);
-        return w;
-    };
-
-    // "Поздравление".
-    {
-        QWidget* w = page("tsGreeting");
-        auto* grid = new QGridLayout(w);
-        auto* subjectLabel = new QLabel(text::Subject, w);
-        editSubject_ = new QLineEdit(w);
-        editSubject_->setObjectName(QStringLiteral("editSubject"));
-        editSubject_->setAccessibleName(text::Subject);
-        editSubject_->setText(QString::fromStdU16String(binding_.FTitle));
-        subjectLabel->setBuddy(editSubject_);
-        auto* messageLabel = new QLabel(text::Message, w);
-        memoMessageText_ = new QPlainTextEdit(w);
-        memoMessageText_->setObjectName(QStringLiteral("memoMessageText"));
-        memoMessageText_->setAccessibleName(text::Message);
-        memoMessageText_->setTabChangesFocus(true);
-        memoMessageText_->viewport()->installEventFilter(this);
-        messageLabel->setBuddy(memoMessageText_);
-        connect(memoMessageText_, &QPlainTextEdit::textChanged, this, &TdlgChooseGreets::TextEdited);
-        auto* searchLabel = new QLabel(text::Search, w);
-        editSearch_ = new QLineEdit(w);
-        editSearch_->setObjectName(QStringLiteral("editSearch"));
-        editSearch_->setAccessibleName(text::Search);
-        editSearch_->setToolTip(text::SearchHint);
-        editSearch_->setClearButtonEnabled(true);
-        searchLabel->setBuddy(editSearch_);
-        connect(editSearch_, &QLineEdit::textEdited, this, &TdlgChooseGreets::Search);
-        lblStatus_ = new QLabel(w);
-        lblStatus_->setObjectName(QStringLiteral("lblStatus"));
-        lblStatus_->setWordWrap(true);
-        lblStatus_->hide();
-        grid->addWidget(subjectLabel, 0, 0);
-        grid->addWidget(editSubject_, 0, 1);
-        btnKeep_ = new QPushButton(text::Keep, w);
-        btnKeep_->setObjectName(QStringLiteral("btnKeep"));
-        btnKeep_->setToolTip(text::KeepHint);
-        btnKeep_->setAccessibleName(text::Keep);
-        btnKeep_->setAutoDefault(false);
-        connect(btnKeep_, &QPushButton::clicked, this, &TdlgChooseGreets::KeepAsOwn);
-        auto* searchRow = new QHBoxLayout;
-        searchRow->addWidget(editSearch_, 1);
-        searchRow->addWidget(btnKeep_);
-        btnRetry_ = new QPushButton(text::RetrySending, w);
-        btnRetry_->setObjectName(QStringLiteral("btnRetrySending"));
-        btnRetry_->setToolTip(text::RetryHint);
-        btnRetry_->setAccessibleName(text::RetrySending);
-        btnRetry_->setAutoDefault(false);
-        btnRetry_->hide();
-        connect(btnRetry_, &QPushButton::clicked, this, &TdlgChooseGreets::RetryFocused);
-        btnRetryService_ = new QPushButton(text::RetryService, w);
-        btnRetryService_->setObjectName(QStringLiteral("btnRetryService"));
-        btnRetryService_->setAccessibleName(text::RetryService);
-        btnRetryService_->setAutoDefault(false);
-        btnRetryService_->hide();
-        connect(btnRetryService_, &QPushButton::clicked, this, &TdlgChooseGreets::Retry);
-        grid->addWidget(searchLabel, 4, 0);
-        grid->addLayout(searchRow, 4, 1);
-        grid->addWidget(messageLabel, 1, 0, 1, 2);
-        grid->addWidget(memoMessageText_, 2, 0, 1, 2);
-        auto* statusRow = new QHBoxLayout;
-        statusRow->addWidget(lblStatus_, 1);
-        statusRow->addWidget(btnRetry_, 0, Qt::AlignTop);
-        statusRow->addWidget(btnRetryService_, 0, Qt::AlignTop);
-        grid->addLayout(statusRow, 5, 0, 1, 2);
-        auto* buttons = new QHBoxLayout;
-        auto button = [&](QAction* action, const QString& caption, const QString& hint, const char* name) {
-            auto* b = new QPushButton(action->icon(), caption, w);
-            b->setObjectName(QString::fromLatin1(name));
-            b->setToolTip(hint);
-            b->setAccessibleName(caption);
-            b->setAutoDefault(false);
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-            connect(action, &QAction::changed, b, [b, action] { b->setEnabled(action->isEnabled()); });
-            b->setEnabled(action->isEnabled());
-            buttons->addWidget(b);
-            return b;
-        };
-        button(actPrev_, text::Prev, text::PrevHint, "btnPrev");
-        button(actNext_, text::Next, text::NextHint, "btnNext");
-        buttons->addStretch(1);
-        button(actBlock_, text::Block, text::BlockHint, "btnBlock");
-        grid->addLayout(buttons, 3, 0, 1, 2);
-        grid->setRowStretch(2, 1);
-        setTabOrder(editSubject_, memoMessageText_);
-        setTabOrder(editSearch_, btnKeep_);
-    }
-    // "Помощь".
-    {
-        QWidget* w = page("tsHelp");
-        auto* layout = new QVBoxLayout(w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        helpView_ = new THTMLView(w);
-        helpView_->setObjectName(QStringLiteral("htmlHelp"));
-        helpView_->ApplySkinColours();
-        layout->addWidget(helpView_);
-    }
-    // "Подключение".
-    {
-        QWidget* w = page("tsConnect");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QHBoxLayout;
-        connectImage_ = new TTarvellImage(w);
-        connectImage_->SetImages(&TImageLists::Instance().Anim);
-        connectImage_->SetAnimationFirstFrame(img::AnimSendingFirst);
-        connectImage_->SetAnimationLastFrame(img::AnimSendingLast);
-        connectImage_->SetAnimationTime(1000);
-        auto* wait = new QLabel(text::Wait, w);
-        QFont f = wait->font();
-        f.setBold(true);
-        wait->setFont(f);
-        head->addWidget(connectImage_);
-        head->addWidget(wait, 1);
-        layout->addLayout(head);
-        layout->addWidget(WrappedLabel(text::Connecting, w));
-        auto* abort = MakePageButton(text::Abort, "btnAbort", w);
-        connect(abort, &QPushButton::clicked, this, &TdlgChooseGreets::BackToText);
-        auto* row = new QHBoxLayout;
-        row->addWidget(abort);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
-    }
-    // "Ошибка подключения".
-    {
-        QWidget* w = page("tsConnectFailed");
-        auto* layout = new QVBoxLayout(w);
-        layout->addWidget(WrappedLabel(text::Failed, w));
-        auto* row = new QHBoxLayout;
-        auto* back = MakePageButton(text::Back, "btnFailedBack", w);
-        auto* retry = MakePageButton(text::Retry, "btnRetry", w);
-        auto* settings = MakePageButton(text::Settings, "btnSettings", w);
-        connect(back, &QPushButton::clicked, this, &TdlgChooseGreets::BackToText);
-        connect(retry, &QPushButton::clicked, this, &TdlgChooseGreets::Retry);
-        connect(settings, &QPushButton::clicked, this, [this] { done(ChooserResult::OpenSettings); });
-        row->addWidget(back);
-        row->addWidget(retry);
-        row->addWidget(settings);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
-    }
-    // "Все".
-    {
-        QWidget* w = page("tsNoMoreGreetings");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QLabel(text::AllDownloaded, w);
-        QFont f = head->font();
-        f.setBold(true);
-        head->setFont(f);
-        layout->addWidget(head);
-        layout->addWidget(WrappedLabel(text::NoMore, w));
-        auto* back = MakePageButton(text::Back, "btnNoMoreBack", w);
-        connect(back, &QPushButton::clicked, this, &TdlgChooseGreets::BackToText);
-        auto* row = new QHBoxLayout;
-        row->addWidget(back);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
-    }
-    // "Отправлено".
-    {
-        QWidget* w = page("tsGreetingSent");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QLabel(text::SentTitle, w);
-        QFont f = head->font();
-        f.setBold(true);
-        head->setFont(f);
-        layout->addWidget(head);
-        layout->addWidget(WrappedLabel(text::SentText, w));
-        layout->addStretch(1);
-    }
-    return pages_;
 }
 
 int TdlgChooseGreets::Prepare()
@@ -656,31 +200,26 @@ void TdlgChooseGreets::ShowFocused()
         return;
     buffer_.Clear();
     buffer_.FSectionName.clear();
-    // A greeting that failed: its own text comes back first, with the reason and "Повторить".
-    if (TOptionsList* row = FocusedRow(); !row->GetValue("Failure").empty()) {
-        if (!row->GetBool("FailureShown")) {
-            row->SetBool("FailureShown", true);
-            buffer_.SetValue("FText", row->GetValue("FText"));
-            buffer_.SetValue("WishID", row->GetValue("WishID"));
-            if (context_.greeter)
-                context_.greeter->SetCurrentGreeting(FocusedCRC(), row->GetValue("FText"));
-            Apply(TGreetingThread::Found);
-        } else if (context_.greeter) {
-            Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
-        } else {
-            buffer_.SetValue("FText", row->GetValue("FText"));
-            Apply(TGreetingThread::Found);
-        }
-        ShowStatus(FromUtf8Wide(row->GetValue("Failure")));
-        btnRetry_->show();
-        return;
-    }
-    if (!context_.greeter) {
-        buffer_.SetValue("FText", FocusedRow()->GetValue("FText"));
+    TOptionsList* row = FocusedRow();
+    const std::string failure = row->GetValue("Failure");
+    if (!failure.empty() && !row->GetBool("FailureShown")) {
+        // A greeting that failed: the text chosen then comes back first.
+        row->SetBool("FailureShown", true);
+        buffer_.SetValue("FText", row->GetValue("FText"));
+        buffer_.SetValue("WishID", row->GetValue("WishID"));
+        if (context_.greeter)
+            context_.greeter->SetCurrentGreeting(FocusedCRC(), row->GetValue("FText"));
         Apply(TGreetingThread::Found);
-        return;
+    } else if (!context_.greeter) {
+        buffer_.SetValue("FText", row->GetValue("FText"));
+        Apply(TGreetingThread::Found);
+    } else {
+        Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
     }
-    Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
+    if (!failure.empty()) {
+        ShowStatus(FromUtf8Wide(failure));
+        btnRetry_->show();
+    }
 }
 
 void TdlgChooseGreets::Apply(int result)
@@ -863,8 +402,7 @@ void TdlgChooseGreets::Confirm()
     if (Settings().GetValue(SettingsKey::SMTPHost).empty()) {
         for (int i = 0; i < rows_.Count(); ++i) {
             const TOptionsList* row = rows_.Get(i);
-            if (row->GetValue("Status").empty() && row->GetBool("IsChecked") && !row->GetValue("FText").empty()
-                && RowCongratType(*row) == GreetingEmail)
+            if (IsRowToSend(*row) && !row->GetValue("FText").empty() && RowCongratType(*row) == GreetingEmail)
                 mailServerWanted = true;
         }
     }
@@ -883,9 +421,8 @@ void TdlgChooseGreets::RetryFocused()
     const int32_t crc = FocusedCRC();
     const int32_t holiday = occasion_.holidayID;
     const TDateTime date = binding_.FDate;
-    context_.project->RetryGreetings([crc, holiday, date](const TGreeting& g) {
-        return g.FIdentityCRC == crc && g.FHolidayID == holiday && g.FDate == date;
-    });
+    context_.project->RetryGreetings(
+        [crc, holiday, date](const TGreeting& g) { return g.FIdentityCRC == crc && IsOfOccasion(g, holiday, date); });
     row->SetValue("Failure", "");
     row->SetValue("Status", RecipientStatus::Sending);
     row->SetBool("IsChecked", false);

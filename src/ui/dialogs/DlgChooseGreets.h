@@ -44,9 +44,8 @@ public:
         tsGreeting = 0,
         tsHelp = 1,
         tsConnect = 2,
-        tsConnectFailed = 3,
-        tsNoMoreGreetings = 4,
-        tsGreetingSent = 5,
+        tsNoMoreGreetings = 3,
+        tsGreetingSent = 4,
     };
     // The entries of the frame bar.
     enum Entry : int { EntryRecipients = 0, EntryHelp = 1, EntrySend = 2, EntryCancel = 3 };
