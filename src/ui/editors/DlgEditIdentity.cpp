@@ -66,8 +66,7 @@ const QString BirthdayHint = QStringLiteral("Введите дату рожде�
                                             "так как возраст учитывается при подборе поздравлений");
 const QString YearUnknown = QStringLiteral("Год неизвестен");
 const QString NotifyDays = QStringLiteral("Напоминать о дне рождения и годовщине:");
-const QString NotifyDayChoices[] = {QStringLiteral("за 7 дней"), QStringLiteral("за 3 дня"),
-                                    QStringLiteral("за 1 день"), QStringLiteral("в тот же день")};
+
 // "Свадьба"
 const QString PageWedding = QStringLiteral("Свадьба");
 const QString MarriageCongrat = QStringLiteral("Поздравлять с годовщиной свадьбы");
@@ -123,7 +122,6 @@ const QString BadBirthday = QStringLiteral("Дата рождения указа
 const QString BadMarriageDate = QStringLiteral("Дата свадьбы указана неверно.\n%1.");
 const QString NoMarriageDate = QStringLiteral(
     "Укажите дату свадьбы или снимите флажок «Поздравлять с годовщиной свадьбы».");
-const QString DiscardChanges = QStringLiteral("Закрыть окно и отказаться от внесённых изменений?");
 const QString BadEmail = QStringLiteral(
     "Адрес E-mail указан неверно. Он должен выглядеть так: имя@пример.ru — без пробелов, угловых скобок и запятых.");
 } // namespace text
@@ -214,11 +212,7 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     connect(buttons, &QDialogButtonBox::accepted, this, &TdlgEditIdentity::CheckAndAccept);
     // "Отмена" is the user's word already; Esc and the close button ask about changes.
     disconnect(cancel_, nullptr, buttons, nullptr);
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        cancelling_ = true;
-        reject();
-        cancelling_ = false;
-    });
+    discard_.CancelWith(cancel_, this);
     for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
         connect(new QShortcut(keys, this), &QShortcut::activated, ok_, &QPushButton::click);
 
@@ -311,9 +305,10 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     l->addWidget(notifyCaption);
     auto* notifyRow = new QHBoxLayout;
     for (size_t i = 0; i < notifyDays_.size(); ++i) {
-        auto* box = new QCheckBox(text::NotifyDayChoices[i], page);
+        const QString caption = QString::fromUtf16(kNotifyDayCaptions[i]);
+        auto* box = new QCheckBox(caption, page);
         box->setObjectName(QStringLiteral("chkNotify%1").arg(kNotifyDayChoices[i]));
-        box->setAccessibleName(text::NotifyDayChoices[i]);
+        box->setAccessibleName(caption);
         box->setAccessibleDescription(text::NotifyDays);
         notifyRow->addWidget(box);
         notifyDays_[i] = box;
@@ -548,28 +543,22 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
     ApplyHolidayFilter();
     tabs_->setCurrentIndex(PageGeneral);
     loading_ = false;
+    discard_.Remember();
+}
+
+std::string TdlgEditIdentity::ShownState() const
+{
     TIdentity shown;
     Store(shown);
-    loaded_ = Fingerprint(shown) + DateTexts();
-}
-
-std::string TdlgEditIdentity::DateTexts() const
-{
-    return '|' + birthday_->Edit()->text().toStdString() + '|' + marriageDate_->Edit()->text().toStdString();
-}
-
-bool TdlgEditIdentity::Changed() const
-{
-    TIdentity now;
-    Store(now);
-    return Fingerprint(now) + DateTexts() != loaded_;
+    // The date boxes' texts too: a date half typed is a change.
+    return Fingerprint(shown) + '|' + birthday_->Edit()->text().toStdString() + '|' +
+           marriageDate_->Edit()->text().toStdString();
 }
 
 void TdlgEditIdentity::reject()
 {
-    if (!cancelling_ && Changed() && !ShowConfirm(text::DiscardChanges, text::Yes, text::No))
-        return;
-    QDialog::reject();
+    if (discard_.MayClose())
+        QDialog::reject();
 }
 
 void TdlgEditIdentity::Store(TIdentity& person) const
@@ -598,7 +587,7 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     for (size_t i = 0; i < notifyDays_.size(); ++i)
         if (notifyDays_[i]->isChecked())
             days.push_back(kNotifyDayChoices[i]);
-    options.SetValue(IdentityOptions::NotifyDays, days == kDefaultNotifyDays ? std::string() : NotifyDaysText(days));
+    options.SetValue(IdentityOptions::NotifyDays, NotifyDaysSetting(days));
     person.FOptions = options.Text();
 }
 

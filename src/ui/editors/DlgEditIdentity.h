@@ -4,6 +4,7 @@
 // check list); the channel and address greetings go out through. It works on a copy of
 // the record: Load fills the controls, the OK checks guard the name, Store writes back.
 #include "core/DateTime.h"
+#include "ui/support/DiscardGuard.h"
 #include "core/OptionsList.h"
 
 #include <QDialog>
@@ -42,7 +43,7 @@ public:
     // The OK checks in their order: empty name, the rename question, a duplicate name.
     bool CheckAndAccept();
     // The controls say something else than the person loaded.
-    bool Changed() const;
+    bool Changed() const { return discard_.Changed(); }
     // Esc or closing the window: changes are not thrown away without asking.
     void reject() override;
 
@@ -77,10 +78,9 @@ private:
     std::u16string openedName_;
     bool adding_ = true;
     bool loading_ = false;
-    bool cancelling_ = false;
-    // The date boxes' texts: a date half typed is a change too.
-    std::string DateTexts() const;
-    std::string loaded_;
+    // What the editor shows, for the discard guard.
+    std::string ShownState() const;
+    TDiscardGuard discard_{[this] { return ShownState(); }};
     bool firstShow_ = true;
     TOptionsList options_;
     std::string selection_;

@@ -80,7 +80,7 @@ const QString NoWeekDay = QStringLiteral(
     "Отметьте хотя бы один день недели: без них напоминание никогда не сработает.");
 const QString InThePast = QStringLiteral(
     "Указанное время уже прошло, и разовое напоминание больше не сработает.\n\nСохранить его всё равно?");
-const QString DiscardChanges = QStringLiteral("Закрыть окно и отказаться от внесённых изменений?");
+
 } // namespace text
 
 // Where the date, time and "Приблизительно" controls stand for each kind (x in the page;
@@ -245,11 +245,7 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     setTabOrder(ok_, cancel_);
 
     connect(ok_, &QPushButton::clicked, this, &TdlgEditReminder::accept);
-    connect(cancel_, &QPushButton::clicked, this, [this] {
-        cancelling_ = true;
-        reject();
-        cancelling_ = false;
-    });
+    discard_.CancelWith(cancel_, this);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
         shortcut->setContext(Qt::WindowShortcut);
@@ -360,9 +356,15 @@ void TdlgEditReminder::Load(const TReminder& reminder, bool adding)
     tabs_->setCurrentIndex(0);
     text_->setFocus();
     loading_ = false;
+    discard_.Remember();
+}
+
+std::string TdlgEditReminder::ShownState() const
+{
     TReminder shown;
     Store(shown);
-    loaded_ = Fingerprint(shown) + date_->Edit()->text().toStdString();
+    // The date box's text too: a date half typed is a change.
+    return Fingerprint(shown) + date_->Edit()->text().toStdString();
 }
 
 void TdlgEditReminder::Store(TReminder& reminder) const
@@ -432,20 +434,10 @@ void TdlgEditReminder::accept()
     QDialog::accept();
 }
 
-bool TdlgEditReminder::Changed() const
-{
-    TReminder now;
-    Store(now);
-    return Fingerprint(now) + date_->Edit()->text().toStdString() != loaded_;
-}
-
 void TdlgEditReminder::reject()
 {
-    // Esc or the window's close button on a changed record asks first; "Отмена" is the
-    // user's word already.
-    if (!cancelling_ && Changed() && !ConfirmBox(text::DiscardChanges, text::Yes, text::No))
-        return;
-    QDialog::reject();
+    if (discard_.MayClose())
+        QDialog::reject();
 }
 
 bool TdlgEditReminder::event(QEvent* e)

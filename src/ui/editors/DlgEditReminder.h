@@ -2,6 +2,8 @@
 // The reminder editor: the text, on/off, the kind with its date, time and weekdays, the
 // "Приблизительно" menu of quick times, and on its second page the reminder's sound.
 // It works on a copy of the record: Load fills the controls, Store writes them back.
+#include "ui/support/DiscardGuard.h"
+
 #include <QDialog>
 
 #include <array>
@@ -48,7 +50,7 @@ public:
     // Esc or closing the window: a changed record is not thrown away without asking.
     void reject() override;
     // The controls say something else than the record loaded.
-    bool Changed() const;
+    bool Changed() const { return discard_.Changed(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -74,10 +76,11 @@ private:
     QPushButton* cancel_ = nullptr;
     QLabel* dateReason_ = nullptr;
     bool loading_ = false;
-    bool cancelling_ = false;
+    // What the editor shows, for the discard guard.
+    std::string ShownState() const;
+    TDiscardGuard discard_{[this] { return ShownState(); }};
     int rowHeight_ = 26;
     int timeWidth_ = 90;
-    std::string loaded_;
 };
 
 } // namespace orlinda
