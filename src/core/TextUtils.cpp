@@ -107,6 +107,12 @@ std::string AddTrailingSeparator(const std::string& folder)
     return folder + '/';
 }
 
+std::u16string NumberWide(long long n)
+{
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+}
+
 std::u16string TrimWide(const std::u16string& text)
 {
     size_t begin = 0, end = text.size();

@@ -30,6 +30,8 @@ std::string AddTrailingSeparator(const std::string& folder);
 
 // Without leading and trailing characters up to U+0020.
 std::u16string TrimWide(const std::u16string& text);
+// A whole number in decimal digits, as wide text.
+std::u16string NumberWide(long long n);
 
 // Form encoding of a POST body field: space as '+', a few safe characters kept,
 // every other byte as %XX (upper case).

@@ -168,6 +168,25 @@ std::string TSMTPThread::MailDate(TDateTime localNow, double utcOffset)
     return buffer;
 }
 
+namespace {
+
+// A header text that goes as it is: printable ASCII only.
+bool IsPrintableAscii(const std::string& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
+    });
+}
+
+// Windows-1251 bytes as one encoded word (RFC 2047); at most 45 bytes keep it within 75
+// characters.
+std::string EncodedWord(const std::string& bytes)
+{
+    return "=?windows-1251?B?" + Base64Encode(bytes) + "?=";
+}
+
+} // namespace
+
 std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject)
 {
     // A line break in the subject would end the header.
@@ -176,11 +195,7 @@ std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject
         if (c < 0x20)
             c = u' ';
     const std::string bytes = Utf16ToCp1251(clean);
-    bool ascii = true;
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            ascii = false;
-    if (ascii)
+    if (IsPrintableAscii(bytes))
         return {"Subject: " + bytes};
 
     // Encoded words of at most 75 characters on lines of at most 76: 36 bytes of text
@@ -189,8 +204,7 @@ std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject
     size_t pos = 0;
     while (pos < bytes.size()) {
         const size_t take = std::min<size_t>(lines.empty() ? 36 : 42, bytes.size() - pos);
-        const std::string word = "=?windows-1251?B?" + Base64Encode(bytes.substr(pos, take)) + "?=";
-        lines.push_back((lines.empty() ? "Subject: " : " ") + word);
+        lines.push_back((lines.empty() ? "Subject: " : " ") + EncodedWord(bytes.substr(pos, take)));
         pos += take;
     }
     return lines;
@@ -205,11 +219,8 @@ std::string TSMTPThread::FromLine(const std::string& address, const std::string&
     name = Trim(name);
     if (name.empty())
         return "From: " + address;
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7E;
-    });
     std::string phrase;
-    if (ascii) {
+    if (IsPrintableAscii(name)) {
         phrase = "\"";
         for (char c : name) {
             if (c == '"' || c == '\\')
@@ -218,9 +229,8 @@ std::string TSMTPThread::FromLine(const std::string& address, const std::string&
         }
         phrase += '"';
     } else {
-        // Encoded words of at most 75 characters each.
         for (size_t pos = 0; pos < name.size(); pos += 45)
-            phrase += (pos ? " " : "") + std::string("=?windows-1251?B?") + Base64Encode(name.substr(pos, 45)) + "?=";
+            phrase += (pos ? " " : "") + EncodedWord(name.substr(pos, 45));
     }
     return "From: " + phrase + " <" + address + ">";
 }

@@ -115,6 +115,11 @@ TChooserOccasion ChooserOccasion(const THolidayList& holidays, const THoliminder
     return o;
 }
 
+bool IsRowToSend(const TOptionsList& row)
+{
+    return row.GetValue("Status").empty() && row.GetBool("IsChecked");
+}
+
 int32_t RowCongratType(const TOptionsList& row)
 {
     return OptionInt(row, IdentityOptions::CongratType);
@@ -192,7 +197,7 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
     std::unordered_map<int32_t, const TGreeting*> failedFor;
     for (int i = 0; i < project.Greetings().Count(); ++i) {
         const TGreeting* g = project.Greetings().Get(i);
-        if (IsFailed(*g) && g->FHolidayID == occasion.holidayID && g->FDate == binding.FDate)
+        if (IsFailed(*g) && IsOfOccasion(*g, occasion.holidayID, binding.FDate))
             failedFor.emplace(g->FIdentityCRC, g);
     }
     std::vector<TIdentity*> people;
@@ -253,7 +258,7 @@ int ConfirmGreetings(TProject& project, const THoliminder& binding, const TChoos
     const std::string sender = Settings().GetValue(SettingsKey::Sender);
     for (int i = 0; i < rows.Count(); ++i) {
         const TOptionsList* row = rows.Get(i);
-        if (!row || !row->GetValue("Status").empty() || !row->GetBool("IsChecked"))
+        if (!row || !IsRowToSend(*row))
             continue;
         const std::string text = row->GetValue("FText");
         if (text.empty()) {

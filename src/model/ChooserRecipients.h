@@ -63,6 +63,9 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
 std::string RowStatus(TProject& project, const TOptionsList& row, int32_t identityCRC,
                       const TChooserOccasion& occasion);
 
+// The row is ticked and its person can be greeted now: "Отправить" queues its text.
+bool IsRowToSend(const TOptionsList& row);
+
 // The channel of a row ("CongratType", 0 when missing or not a number).
 int32_t RowCongratType(const TOptionsList& row);
 

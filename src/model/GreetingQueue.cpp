@@ -1,27 +1,20 @@
 #include "model/GreetingQueue.h"
 
+#include "core/TextUtils.h"
 #include "core/Windows1251.h"
+#include "model/ChooserRecipients.h"
 #include "model/Holiminder.h"
 
-#include <charconv>
-
 namespace orlinda {
-
-namespace {
-
-int32_t HolidayNumber(const THoliminder& binding)
-{
-    int32_t id = -1;
-    const std::string& s = binding.FName;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), id);
-    return ec == std::errc() && p == s.data() + s.size() ? id : -1;
-}
-
-} // namespace
 
 bool IsFailed(const TGreeting& g)
 {
     return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally;
+}
+
+bool IsOfOccasion(const TGreeting& g, int32_t holidayID, TDateTime date)
+{
+    return g.FHolidayID == holidayID && g.FDate == date;
 }
 
 std::u16string FailureText(const TGreeting& g)
@@ -37,7 +30,7 @@ const TGreeting* FailedGreetingFor(const TGreetingList& queue, int32_t holidayID
 {
     for (int i = 0; i < queue.Count(); ++i) {
         const TGreeting* g = queue.Get(i);
-        if (IsFailed(*g) && g->FHolidayID == holidayID && g->FIdentityCRC == identityCRC && g->FDate == date)
+        if (IsFailed(*g) && IsOfOccasion(*g, holidayID, date) && g->FIdentityCRC == identityCRC)
             return g;
     }
     return nullptr;
@@ -45,12 +38,13 @@ const TGreeting* FailedGreetingFor(const TGreetingList& queue, int32_t holidayID
 
 std::u16string BindingFailureText(const TGreetingList& queue, const THoliminder& binding)
 {
-    const int32_t holiday = HolidayNumber(binding);
+    int32_t holiday = -1;
+    ParseWhole(binding.FName, holiday);
     const TGreeting* first = nullptr;
     int count = 0;
     for (int i = 0; i < queue.Count(); ++i) {
         const TGreeting* g = queue.Get(i);
-        if (IsFailed(*g) && g->FHolidayID == holiday && g->FDate == binding.FDate) {
+        if (IsFailed(*g) && IsOfOccasion(*g, holiday, binding.FDate)) {
             if (!first)
                 first = g;
             ++count;
@@ -60,9 +54,8 @@ std::u16string BindingFailureText(const TGreetingList& queue, const THoliminder&
         return {};
     std::u16string text = FailureText(*first);
     if (count > 1) {
-        const std::string n = std::to_string(count);
         // "не отправлено (3): <the first reason>"
-        text = u"не отправлено (" + std::u16string(n.begin(), n.end()) + u"): " +
+        text = u"не отправлено (" + NumberWide(count) + u"): " +
                text.substr(std::char_traits<char16_t>::length(QueueText::NotSent));
     }
     return text;

@@ -1,16 +1,10 @@
 #include "model/NotificationTexts.h"
 
+#include "core/TextUtils.h"
+
 namespace orlinda {
 
 namespace {
-
-std::u16string Number(long long n)
-{
-    std::u16string s;
-    for (char c : std::to_string(n))
-        s += static_cast<char16_t>(c);
-    return s;
-}
 
 // Russian counting: 1, 21, 31 … take the first form, 2–4, 22–24 … the second, the rest
 // and the teens 11–14 the third.
@@ -64,7 +58,7 @@ std::u16string RelativeDayText(int days)
     default: break;
     }
     long long distance = days < 0 ? -static_cast<long long>(days) : days;
-    std::u16string count = Number(distance);
+    std::u16string count = NumberWide(distance);
     std::u16string word = CountForm(distance, u"день", u"дня", u"дней");
     if (days > 0)
         return u"Через " + count + u" " + word;
@@ -75,7 +69,7 @@ std::u16string PeopleCountText(int n)
 {
     if (n <= 0)
         return {};
-    return Number(n) + u" " + CountForm(n, u"человек", u"человека", u"человек");
+    return NumberWide(n) + u" " + CountForm(n, u"человек", u"человека", u"человек");
 }
 
 std::u16string ReminderHtml(const std::u16string& text)
@@ -97,7 +91,7 @@ std::u16string HolidaysHtml(const std::vector<THolidayLine>& lines, const std::s
         html += u"<p><b>" + RelativeDayText(line.daysAhead) + u":</b> " + HtmlText(line.title) + u"<br>" +
                 HtmlText(line.names);
         if (line.congratulate)
-            html += u" <a href=\"" + std::u16string(linkPrefix.begin(), linkPrefix.end()) + Number(line.id) +
+            html += u" <a href=\"" + std::u16string(linkPrefix.begin(), linkPrefix.end()) + NumberWide(line.id) +
                     u"\">Поздравить...</a>";
         html += u"</p>";
     }
@@ -106,7 +100,7 @@ std::u16string HolidaysHtml(const std::vector<THolidayLine>& lines, const std::s
 
 std::u16string YearsText(int years)
 {
-    return Number(years) + u" " + CountForm(years, u"год", u"года", u"лет");
+    return NumberWide(years) + u" " + CountForm(years, u"год", u"года", u"лет");
 }
 
 std::u16string WeddingYearsText(int years)

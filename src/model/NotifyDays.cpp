@@ -34,6 +34,11 @@ std::string NotifyDaysText(const std::vector<int>& days)
     return text;
 }
 
+std::string NotifyDaysSetting(const std::vector<int>& days)
+{
+    return days == kDefaultNotifyDays ? std::string() : NotifyDaysText(days);
+}
+
 const std::vector<int>& OrDefault(const std::vector<int>& days)
 {
     return days.empty() ? kDefaultNotifyDays : days;

@@ -9,8 +9,9 @@
 
 namespace orlinda {
 
-// The choices the editors offer, in days before the occasion.
+// The choices the editors offer, in days before the occasion, with their captions.
 inline constexpr int kNotifyDayChoices[] = {7, 3, 1, 0};
+inline constexpr const char16_t* kNotifyDayCaptions[] = {u"за 7 дней", u"за 3 дня", u"за 1 день", u"в тот же день"};
 // The program's own rule.
 inline const std::vector<int> kDefaultNotifyDays = {3, 0};
 
@@ -18,6 +19,8 @@ inline const std::vector<int> kDefaultNotifyDays = {3, 0};
 std::vector<int> ParseNotifyDays(const std::string& text);
 // The days written back ("7,1,0").
 std::string NotifyDaysText(const std::vector<int>& days);
+// The days as they are stored with a person or a holiday: empty for the program's rule.
+std::string NotifyDaysSetting(const std::vector<int>& days);
 // A day list, or the program's rule when it is empty.
 const std::vector<int>& OrDefault(const std::vector<int>& days);
 

@@ -478,18 +478,11 @@ TSubscriberResult TProject::GreetingEvent(TNamedObject* item, TNamedObjectEvent 
     default:
         break;
     }
-    switch (event) {
-    case TNamedObjectEvent::Added:
-    case TNamedObjectEvent::Removed:
-    case TNamedObjectEvent::Changed:
-    case TNamedObjectEvent::Clear:
-        // A greeting the user chose is never lost: the queue is on disk after every change.
-        if (FQueueLoaded)
-            SaveList(*greetings_, files_.QueueFile, FLoadingQueue);
-        break;
-    default:
-        break;
-    }
+    // A greeting the user chose is never lost: the queue is on disk after every change.
+    const bool changes = event == TNamedObjectEvent::Added || event == TNamedObjectEvent::Removed ||
+                         event == TNamedObjectEvent::Changed || event == TNamedObjectEvent::Clear;
+    if (changes && FQueueLoaded)
+        SaveList(*greetings_, files_.QueueFile, FLoadingQueue);
     return TSubscriberResult::Continue;
 }
 

@@ -65,7 +65,6 @@ public:
     static constexpr int kFirstScanInterval = 5000; // ms
     static constexpr int kScanInterval = 15000;     // ms
     static constexpr int kBindingDays = 31;         // bindings reach this many days ahead
-    static constexpr int kNotifyDaysAhead = 3;      // notifications start this many days before
     static constexpr int kNoEvent = 501;            // Show*Notification with a null record
 
     // settings: the settings list whose changes go to the submission worker (not owned;

@@ -3,18 +3,17 @@
 // per pass, so a rebuild over thousands of people stays fast; the results are those of
 // walking the lists.
 #include "model/Project.h"
-#include "model/NotificationTexts.h"
-#include "model/NotifyDays.h"
-#include "model/SettingsKeys.h"
-
-#include "model/BirthYear.h"
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
 #include "core/TextUtils.h"
 #include "core/Utf8.h"
 #include "core/ValueEscaping.h"
+#include "model/BirthYear.h"
 #include "model/DateRules.h"
+#include "model/NotificationTexts.h"
+#include "model/NotifyDays.h"
+#include "model/SettingsKeys.h"
 
 #include <cmath>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "model/TypedDate.h"
 
 #include "core/DateTime.h"
+#include "core/TextUtils.h"
 
 #include <array>
 #include <vector>
@@ -56,12 +57,6 @@ TTypedDate Problem(std::u16string text)
     TTypedDate r;
     r.problem = std::move(text);
     return r;
-}
-
-std::u16string Number(int n)
-{
-    std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
 }
 
 } // namespace
@@ -172,13 +167,13 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
         return Problem(u"Год пишется двумя или четырьмя цифрами");
     }
     if (year != 0 && (year < kFirstYear || year > kLastYear))
-        return Problem(u"Год должен быть от " + Number(kFirstYear) + u" до " + Number(kLastYear));
+        return Problem(u"Год должен быть от " + NumberWide(kFirstYear) + u" до " + NumberWide(kLastYear));
     // Without a year the day is checked against a leap year: 29 February may stand alone.
     const int checkYear = year != 0 ? year : 2000;
     if (day < 1 || day > DaysInMonth(checkYear, month)) {
         if (day >= 1 && day <= 31 && year != 0 && month == 2 && day == 29)
-            return Problem(u"В " + Number(year) + u" году нет 29 февраля");
-        return Problem(u"В этом месяце нет " + Number(day) + u"-го числа");
+            return Problem(u"В " + NumberWide(year) + u" году нет 29 февраля");
+        return Problem(u"В этом месяце нет " + NumberWide(day) + u"-го числа");
     }
     TTypedDate r;
     r.day = day;
@@ -190,12 +185,12 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
 std::u16string TypedDateText(int day, int month, int year)
 {
     auto two = [](int n) {
-        std::u16string s = Number(n);
+        std::u16string s = NumberWide(n);
         return s.size() < 2 ? u"0" + s : s;
     };
     std::u16string s = two(day) + u"." + two(month);
     if (year != 0) {
-        std::u16string y = Number(year);
+        std::u16string y = NumberWide(year);
         while (y.size() < 4)
             y = u"0" + y;
         s += u"." + y;

@@ -113,9 +113,7 @@ std::u16string UpdateSizeText(int64_t bytes)
 {
     if (bytes < 0)
         return u"?";
-    const int64_t kib = (bytes + 1023) / 1024;
-    const std::string s = std::to_string(kib);
-    return std::u16string(s.begin(), s.end());
+    return NumberWide((bytes + 1023) / 1024);
 }
 
 std::string UpdateChangeNotes(const TOptionsList& section, const std::string& build, const std::string& language)

@@ -1,6 +1,4 @@
 #include "ui/lists/ListModels.h"
-
-#include <QColor>
 #include "ui/support/Text.h"
 
 #include "core/Clock.h"
@@ -11,6 +9,7 @@
 #include "model/Reminder.h"
 #include "ui/lists/ImageIndex.h"
 
+#include <QColor>
 #include <QVariantList>
 
 #include <algorithm>

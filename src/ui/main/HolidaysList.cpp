@@ -1,6 +1,7 @@
 #include "ui/main/HolidaysList.h"
 
 #include "core/Clock.h"
+#include "model/ChooserRecipients.h"
 #include "model/GreetingQueue.h"
 #include "model/Holiminder.h"
 #include "model/NotifyDays.h"
@@ -39,8 +40,6 @@ const QString NoTexts = QStringLiteral("Поздравления не отпра
 const QString NobodyToGreet = QStringLiteral("Вы не указали, кого нужно поздравлять с данным праздником");
 const QString AllGreeted = QStringLiteral("Вы уже поздравили всех указанных людей с данным праздником");
 const QString NotifyDays = QStringLiteral("Напоминать об этом празднике");
-const QString NotifyDayChoices[] = {QStringLiteral("за 7 дней"), QStringLiteral("за 3 дня"),
-                                    QStringLiteral("за 1 день"), QStringLiteral("в тот же день")};
 const QString Retry = QStringLiteral("Повторить отправку");
 } // namespace text
 } // namespace
@@ -62,7 +61,7 @@ THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&windo
     retry_ = menu_->addAction(text::Retry, this, [this] { RetryFailed(); });
     notifyMenu_ = menu_->addMenu(text::NotifyDays);
     for (size_t i = 0; i < std::size(kNotifyDayChoices); ++i) {
-        QAction* a = notifyMenu_->addAction(text::NotifyDayChoices[i]);
+        QAction* a = notifyMenu_->addAction(QString::fromUtf16(kNotifyDayCaptions[i]));
         a->setCheckable(true);
         a->setData(kNotifyDayChoices[i]);
         connect(a, &QAction::toggled, this, [this] { StoreNotifyDays(); });
@@ -131,7 +130,7 @@ void THolidaysList::StoreNotifyDays()
         if (a->isChecked())
             days.push_back(a->data().toInt());
     const std::string key = std::string(SettingsKey::HolidayNotifyDaysPrefix) + binding->FName;
-    Settings().SetValue(key, days == kDefaultNotifyDays ? std::string() : NotifyDaysText(days));
+    Settings().SetValue(key, NotifyDaysSetting(days));
     SaveSettings();
     // The coming notice follows the choice.
     binding->FNotifyAt = FirstNotice(binding->FDate, Now(), window_.Project().NotifyDaysOf(*binding));
@@ -146,11 +145,10 @@ void THolidaysList::RetryFailed()
     const std::u16string failure = BindingFailureText(window_.Project().Greetings(), *binding);
     if (failure.empty())
         return;
-    const std::string key = binding->FName;
+    int32_t holiday = -1;
+    ParseWhole(binding->FName, holiday);
     const TDateTime date = binding->FDate;
-    window_.Project().RetryGreetings([&key, date](const TGreeting& g) {
-        return std::to_string(g.FHolidayID) == key && g.FDate == date;
-    });
+    window_.Project().RetryGreetings([holiday, date](const TGreeting& g) { return IsOfOccasion(g, holiday, date); });
     view_->RecordModel()->RefreshAll();
 }
 

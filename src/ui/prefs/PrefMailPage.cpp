@@ -134,18 +134,13 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
         // Exactly the certificate the server showed last: from now on it is accepted.
         trust_->setText(QString::fromStdString(Settings().GetValue(SettingsKey::SMTPRefusedCert)));
     });
-    connect(senderName_, &QLineEdit::textChanged, this, [this] {
-        if (Filling())
-            return;
-        Settings().SetValue(SettingsKey::SMTPSenderName, ToCp1251(senderName_->text()));
-        SaveSettings();
-    });
-    connect(sender_, &QLineEdit::textChanged, this, [this] {
-        if (Filling())
-            return;
-        Settings().SetValue(SettingsKey::Sender, ToCp1251(sender_->text()));
-        SaveSettings();
-    });
+    for (auto [box, key] : {std::pair{senderName_, SettingsKey::SMTPSenderName}, std::pair{sender_, SettingsKey::Sender}})
+        connect(box, &QLineEdit::textChanged, this, [this, box = box, key = key] {
+            if (Filling())
+                return;
+            Settings().SetValue(key, ToCp1251(box->text()));
+            SaveSettings();
+        });
 }
 
 void TPrefMailPage::DoFill()
@@ -165,7 +160,8 @@ void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& val
 void TPrefMailPage::ApplyPreset(const std::string& name)
 {
     // The boxes are set, not edited: the handlers stay quiet.
-    const QSignalBlocker b1(host_), b2(port_), b3(user_), b4(password_), b5(ssl_), b6(sender_), b7(preset_);
+    const QSignalBlocker b1(host_), b2(port_), b3(user_), b4(password_), b5(ssl_), b6(sender_), b7(preset_),
+        b10(senderName_);
     TOptionsList& s = Settings();
     const TSmtpFields f = presets_.Apply(name, s);
     preset_->clear();
@@ -186,10 +182,7 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     ssl_->setChecked(f.ssl);
     ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
-    {
-        const QSignalBlocker quiet(senderName_);
-        senderName_->setText(FromCp1251(s.GetValue(SettingsKey::SMTPSenderName)));
-    }
+    senderName_->setText(FromCp1251(s.GetValue(SettingsKey::SMTPSenderName)));
     const QSignalBlocker b8(security_), b9(trust_);
     // TLS from the first byte when the box (or a preset) says so, else the account's choice.
     const std::string security = f.ssl ? std::string("ssl") : SmtpSecurityOf(s);

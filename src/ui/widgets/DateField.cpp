@@ -177,7 +177,8 @@ void TDateField::ShowPopup()
 void TDateField::ChoosePopupDate(const QDate& date)
 {
     popup_->hide();
-    if (yearOptional_ && Typed().Ok() && !Typed().empty && Typed().year == 0)
+    const TTypedDate typed = Typed();
+    if (yearOptional_ && typed.Ok() && !typed.empty && typed.year == 0)
         SetDayMonth(date.day(), date.month());
     else
         setDate(date);
