@@ -1,13 +1,14 @@
 // The desktop program's start and its idle cost, measured on the real executable:
 //
-//  1. From the process start to the main window on screen, with 10,000 people and 1,000
+//  1. From the process start to the main window on screen, with 100,000 people and 10,000
 //     reminders (Orlinda --startup-time reports it; five runs, the median and the worst).
 //  2. Idle in the tray with nothing due: CPU time over a minute, thread wake-ups (context
 //     switches of all its threads) and resident memory.
 //
 // Runs on the offscreen platform unless a display is there. The executable is found beside
 // the build's bench folder (../bin/Orlinda) or in $ORLINDA_EXE.
-//   bench_startup [--idle-seconds N]
+//   bench_startup [--idle-seconds N] [--people N] [--reminders N] [--write-only DIR]
+// --write-only writes the data folder under DIR and ends (for perf or heaptrack by hand).
 #include "core/DateTime.h"
 #include "core/RecordKey.h"
 #include "model/Identity.h"
@@ -164,9 +165,20 @@ long long ContextSwitches(pid_t pid)
 int main(int argc, char** argv)
 {
     int idleSeconds = 60;
-    for (int i = 1; i < argc; ++i)
-        if (std::string(argv[i]) == "--idle-seconds" && i + 1 < argc)
+    int people = 100000;
+    int reminders = 10000;
+    std::string writeOnly;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--idle-seconds")
             idleSeconds = std::atoi(argv[++i]);
+        else if (option == "--people")
+            people = std::atoi(argv[++i]);
+        else if (option == "--reminders")
+            reminders = std::atoi(argv[++i]);
+        else if (option == "--write-only")
+            writeOnly = argv[++i];
+    }
     if (!std::getenv("DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string exe = OrlindaPath(argv[0]);
@@ -176,7 +188,7 @@ int main(int argc, char** argv)
         return 1;
     }
     char pattern[] = "/tmp/orlinda-bench-XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const std::string root = writeOnly.empty() ? std::string(::mkdtemp(pattern)) : writeOnly;
     const std::string folder = root + "/Tarvell/Orlinda/";
     // Its own runtime folder, so the bench never meets a running Orlinda's lock.
     const std::string runtime = root + "/run";
@@ -187,7 +199,9 @@ int main(int argc, char** argv)
     ::localtime_r(&t, &local);
     const TDateTime now = EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                          local.tm_min, local.tm_sec);
-    WriteData(folder, 10000, 1000, now);
+    WriteData(folder, people, reminders, now);
+    if (!writeOnly.empty())
+        return 0;
 
     // 1. Start to window, five times (the first also writes the settings file).
     std::vector<long long> times;
@@ -206,9 +220,9 @@ int main(int argc, char** argv)
             times.push_back(std::atoll(text.c_str() + at + 11));
     }
     std::sort(times.begin(), times.end());
-    std::printf("start to main window shown, 10000 people and 1000 reminders: median %lld ms, worst %lld ms "
-                "(target < 1500 ms)\n",
-                times[times.size() / 2], times.back());
+    std::printf("start to main window shown, %d people and %d reminders: median %lld ms, worst %lld ms "
+                "(target < 300 ms; before: 730 ms)\n",
+                people, reminders, times[times.size() / 2], times.back());
 
     // 2. Idle in the tray: the settings exist now, so the window starts minimized.
     int out = -1;
@@ -228,8 +242,9 @@ int main(int argc, char** argv)
     ::close(out);
     const double cpu = (after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / wall * 100.0;
     const double wakeups = (switchesAfter - switchesBefore) / wall;
-    std::printf("idle in the tray over %d s: %.3f %% of one core (target < 0.1 %%), %.2f thread wake-ups per "
-                "second (target < 5), resident memory %.1f MB (target < 120 MB); clean exit on SIGTERM: %s\n",
+    std::printf("idle in the tray over %d s: %.3f %% of one core (target < 0.05 %%), %.2f thread wake-ups per "
+                "second (target < 0.5; before: 1.5-2.5), resident memory %.1f MB (target < 80 MB; before: 121 MB); "
+                "clean exit on SIGTERM: %s\n",
                 idleSeconds, cpu, wakeups, rss / 1024.0,
                 WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "yes" : "no");
     fs::remove_all(root);

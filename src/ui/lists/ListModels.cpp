@@ -10,6 +10,7 @@
 #include "ui/lists/ImageIndex.h"
 
 #include <QColor>
+#include <QTimer>
 #include <QVariantList>
 
 #include <algorithm>
@@ -51,13 +52,6 @@ const QString State = QStringLiteral("Государственный празд�
 const QString Professional = QStringLiteral("Профессиональный праздник");
 } // namespace hint
 
-int CompareText(const QString& a, const QString& b)
-{
-    // Empty texts go after all others.
-    if (a.isEmpty() || b.isEmpty())
-        return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? 1 : -1);
-    return QString::compare(a, b, Qt::CaseInsensitive);
-}
 
 int CompareDate(TDateTime a, TDateTime b)
 {
@@ -389,47 +383,77 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record)
     return fields;
 }
 
+QString SortText(TListKind kind, int column, const TNamedObject& record)
+{
+    switch (kind) {
+    case TListKind::People:
+        if (column == col::PersonName)
+            if (auto* p = dynamic_cast<const TIdentity*>(&record))
+                return Q(p->FDisplayName).toCaseFolded();
+        break;
+    case TListKind::Reminders:
+        if (column == col::ReminderText)
+            if (auto* r = dynamic_cast<const TReminder*>(&record))
+                return ReminderLine(*r).toCaseFolded();
+        break;
+    case TListKind::Holidays:
+        if (column == col::HolidayTitle || column == col::HolidayNames)
+            if (auto* b = dynamic_cast<const THoliminder*>(&record))
+                return Q(column == col::HolidayTitle ? b->FTitle : b->FNames).toCaseFolded();
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+bool IsTextColumn(TListKind kind, int column)
+{
+    switch (kind) {
+    case TListKind::People:
+        return column == col::PersonName;
+    case TListKind::Reminders:
+        return column == col::ReminderText;
+    case TListKind::Holidays:
+        return column == col::HolidayTitle || column == col::HolidayNames;
+    }
+    return false;
+}
+
+int CompareSortTexts(const QString& a, const QString& b)
+{
+    // Empty texts go after all others.
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? 1 : -1);
+    return QStringView(a).compare(QStringView(b));
+}
+
+} // namespace
+
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b)
 {
+    if (IsTextColumn(kind, column))
+        return CompareSortTexts(SortText(kind, column, a), SortText(kind, column, b));
     switch (kind) {
     case TListKind::People: {
         auto* pa = dynamic_cast<const TIdentity*>(&a);
         auto* pb = dynamic_cast<const TIdentity*>(&b);
-        if (!pa || !pb)
-            return 0;
-        if (column == col::PersonName)
-            return CompareText(Q(pa->FDisplayName), Q(pb->FDisplayName));
-        if (column == col::PersonBirthday)
+        if (pa && pb && column == col::PersonBirthday)
             return CompareDate(pa->FBirthday, pb->FBirthday);
         break;
     }
     case TListKind::Reminders: {
         auto* ra = dynamic_cast<const TReminder*>(&a);
         auto* rb = dynamic_cast<const TReminder*>(&b);
-        if (!ra || !rb)
-            return 0;
-        if (column == col::ReminderText)
-            return CompareText(ReminderLine(*ra), ReminderLine(*rb));
-        if (column == col::ReminderNext)
+        if (ra && rb && column == col::ReminderNext)
             return CompareDate(ra->FNext, rb->FNext);
         break;
     }
     case TListKind::Holidays: {
         auto* ba = dynamic_cast<const THoliminder*>(&a);
         auto* bb = dynamic_cast<const THoliminder*>(&b);
-        if (!ba || !bb)
-            return 0;
-        switch (column) {
-        case col::HolidayTitle:
-            return CompareText(Q(ba->FTitle), Q(bb->FTitle));
-        case col::HolidayNames:
-            return CompareText(Q(ba->FNames), Q(bb->FNames));
-        case col::HolidayDate:
-        case col::HolidayDays:
+        if (ba && bb && (column == col::HolidayDate || column == col::HolidayDays))
             return CompareDays(ba->FDate, bb->FDate);
-        default:
-            break;
-        }
         break;
     }
     }
@@ -604,6 +628,10 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         if (row >= 0) {
             beginRemoveRows({}, row, row);
             rows_.erase(rows_.begin() + row);
+            if (static_cast<size_t>(row) < keys_.size()) {
+                keys_.erase(keys_.begin() + row);
+                keyMade_.erase(keyMade_.begin() + row);
+            }
             endRemoveRows();
         }
         break;
@@ -613,6 +641,8 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         break;
     case TNamedObjectEvent::Changed: {
         const int row = RowOf(item);
+        if (row >= 0 && static_cast<size_t>(row) < keyMade_.size())
+            keyMade_[static_cast<size_t>(row)] = false;
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, ColumnCount(kind_) - 1));
         emit listChanged(item);
@@ -622,12 +652,53 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         beginResetModel();
         rows_.clear();
         pending_.clear();
+        keys_.clear();
+        keyMade_.clear();
         endResetModel();
         break;
     default:
         break;
     }
     return TSubscriberResult::Continue;
+}
+
+const QString& TRecordListModel::SortKey(int row) const
+{
+    const size_t at = static_cast<size_t>(row);
+    if (!keyMade_[at]) {
+        keys_[at] = SortText(kind_, keyColumn_, *rows_[at]);
+        keyMade_[at] = true;
+    }
+    return keys_[at];
+}
+
+void TRecordListModel::DropSortKeys() const
+{
+    std::vector<QString>().swap(keys_);
+    std::vector<bool>().swap(keyMade_);
+}
+
+int TRecordListModel::Compare(int rowA, int rowB, int column) const
+{
+    TNamedObject* a = Record(rowA);
+    TNamedObject* b = Record(rowB);
+    if (!a || !b)
+        return 0;
+    if (IsTextColumn(kind_, column)) {
+        if (column != keyColumn_) {
+            DropSortKeys();
+            keyColumn_ = column;
+        }
+        if (keys_.empty())
+            QTimer::singleShot(0, this, [this] { DropSortKeys(); });
+        // Sized before either text is made, so that the first stays where it is.
+        if (keys_.size() < rows_.size()) {
+            keys_.resize(rows_.size());
+            keyMade_.resize(rows_.size());
+        }
+        return CompareSortTexts(SortKey(rowA), SortKey(rowB));
+    }
+    return CompareRecords(kind_, column, *a, *b);
 }
 
 void TRecordListModel::RefreshAll()
@@ -756,16 +827,15 @@ bool TRecordSortFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) cons
     return !record || PassesFilter(kind_, filter_, *record, Now());
 }
 
+void TRecordSortFilter::setSourceModel(QAbstractItemModel* model)
+{
+    records_ = qobject_cast<TRecordListModel*>(model);
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
 bool TRecordSortFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
-    auto* model = qobject_cast<TRecordListModel*>(sourceModel());
-    if (!model)
-        return false;
-    TNamedObject* a = model->Record(left.row());
-    TNamedObject* b = model->Record(right.row());
-    if (!a || !b)
-        return false;
-    return CompareRecords(kind_, left.column(), *a, *b) < 0;
+    return records_ && records_->Compare(left.row(), right.row(), left.column()) < 0;
 }
 
 } // namespace orlinda

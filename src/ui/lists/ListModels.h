@@ -66,6 +66,8 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record);
 // texts case-insensitively with empty ones last, dates as numbers with 0 last, holiday
 // dates and day counts by whole days.
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b);
+// What a text column sorts by: its text case-folded (null for a column that is no text).
+QString SortText(TListKind kind, int column, const TNamedObject& record);
 
 // Filters of the reminder and holiday lists, in the order of their boxes.
 namespace filter {
@@ -118,6 +120,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    // CompareRecords of two rows; a text column's sort text is made once a row and kept
+    // until the row changes or the event loop's pass ends (a sort compares each row many
+    // times; kept longer, the texts of 100,000 people would hold 15 MB for nothing).
+    int Compare(int rowA, int rowB, int column) const;
+
     // Repaints every row (the day changed, or the congratulate flow ended).
     void RefreshAll();
 
@@ -144,6 +151,12 @@ private:
     int updating_ = 0;
     std::shared_ptr<Link> link_;
     std::function<QString(const TNamedObject&)> notes_;
+    // The sort texts of keyColumn_ by row, while a sort runs; keyMade_ tells which are made.
+    const QString& SortKey(int row) const;
+    mutable int keyColumn_ = -1;
+    mutable std::vector<QString> keys_;
+    mutable std::vector<bool> keyMade_;
+    void DropSortKeys() const;
 };
 
 // Sorts by the list's sort state and hides the rows that do not pass its filter.
@@ -158,6 +171,7 @@ public:
     // Looks at the filter again (the day changed).
     void Refilter();
     TNamedObject* Record(const QModelIndex& proxyIndex) const;
+    void setSourceModel(QAbstractItemModel* model) override;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -166,6 +180,7 @@ protected:
 private:
     TListKind kind_;
     int filter_;
+    TRecordListModel* records_ = nullptr;
 };
 
 } // namespace orlinda
