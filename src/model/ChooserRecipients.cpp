@@ -219,7 +219,9 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
     bool anyone = false;
     for (TIdentity* person : people) {
         const int32_t crc = person->IdentityCRC();
-        TOptionsList* row = rows.FindOrAdd(std::to_string(crc));
+        // Each person comes once (by number), so no section of that name exists yet.
+        TOptionsList* row = rows.AddSection();
+        row->FSectionName = std::to_string(crc);
         try {
             row->SetText(person->FOptions);
         } catch (...) {

@@ -410,17 +410,35 @@ TSubscriberResult TProject::IdentityEvent(TNamedObject* item, TNamedObjectEvent 
     case TNamedObjectEvent::Added:
         item->FID = NextID();
         if (!FAddingIdentities)
-            RebuildBindings();
+            BindingsOutOfDate();
         break;
     case TNamedObjectEvent::Removed:
     case TNamedObjectEvent::Changed:
         if (!FAddingIdentities)
-            RebuildBindings();
+            BindingsOutOfDate();
         break;
     default:
         break;
     }
     return TSubscriberResult::Continue;
+}
+
+void TProject::BindingsOutOfDate()
+{
+    if (!FBindingsRequest) {
+        RebuildBindings();
+        return;
+    }
+    const bool asked = FBindingsStale;
+    FBindingsStale = true;
+    if (!asked)
+        FBindingsRequest();
+}
+
+void TProject::FlushBindings()
+{
+    if (FBindingsStale)
+        RebuildBindings();
 }
 
 TSubscriberResult TProject::ReminderEvent(TNamedObject* item, TNamedObjectEvent event)

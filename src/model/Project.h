@@ -79,7 +79,12 @@ public:
     TIdentityList& Identities() { return *identities_; }
     TReminderList& Reminders() { return *reminders_; }
     THolidayList& Holidays() { return *holidays_; }
-    THoliminderList& Bindings() { return *bindings_; }
+    // The bindings, rebuilt first when a change of the people asked for it.
+    THoliminderList& Bindings()
+    {
+        FlushBindings();
+        return *bindings_;
+    }
     TGreetingList& Greetings() { return *greetings_; }
     const TProjectFiles& Files() const { return files_; }
 
@@ -124,6 +129,13 @@ public:
     // --- bindings ------------------------------------------------------------------------
     // Re-derives the bindings from people and holidays for the coming 31 days.
     void RebuildBindings();
+    // With a request set (the desktop program), a change of the people does not rebuild
+    // the bindings at once: it calls request, which is to call FlushBindings soon (after
+    // the event loop's pass, so ten thousand people added one by one rebuild them once).
+    // Reading Bindings() or scanning flushes first. Without one, every change rebuilds.
+    void SetBindingsRebuildRequest(std::function<void()> request) { FBindingsRequest = std::move(request); }
+    // Rebuilds the bindings when a change asked for it.
+    void FlushBindings();
     // The birthday ("1") or wedding anniversary ("2") bindings.
     void BuildPersonalBindings(const std::string& kind, const std::u16string& title);
     // Sets FDate of every holiday to its date this year, or next year when that day has passed.
@@ -207,6 +219,8 @@ public:
 
 private:
     TSubscriberResult IdentityEvent(TNamedObject* item, TNamedObjectEvent event);
+    // A change of the people: the bindings are rebuilt now or asked for (FBindingsRequest).
+    void BindingsOutOfDate();
     TSubscriberResult ReminderEvent(TNamedObject* item, TNamedObjectEvent event);
     TSubscriberResult BindingEvent(TNamedObject* item, TNamedObjectEvent event);
     TSubscriberResult GreetingEvent(TNamedObject* item, TNamedObjectEvent event);
@@ -273,6 +287,8 @@ private:
     bool FBindingsSavePending = false;
     // Set while AddIdentities adds its people.
     bool FAddingIdentities = false;
+    bool FBindingsStale = false;
+    std::function<void()> FBindingsRequest;
 };
 
 } // namespace orlinda

@@ -102,6 +102,7 @@ void TProject::ComputeHolidayDates()
 
 void TProject::RebuildBindings()
 {
+    FBindingsStale = false;
     HoldBindingsSaves();
     struct Release {
         TProject* p;

@@ -41,6 +41,7 @@ void TProject::ScanTick()
                 return;
         }
     }
+    FlushBindings();
     std::vector<THoliminder*> due;
     for (int i = 0; i < bindings_->Count(); ++i) {
         THoliminder* b = bindings_->Get(i);

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/support/CoalescedCall.h"
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
@@ -186,6 +187,9 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
+    // The bindings follow changes of the people once the event loop gets to them.
+    auto* rebuild = new TCoalescedCall([this] { project_->FlushBindings(); }, this);
+    project_->SetBindingsRebuildRequest([rebuild] { rebuild->Request(); });
     project_->SetNotificationWindow(noticeStack_.get());
     help_->BindView(helpView_);
     help_->BindTree(helpTree_);
@@ -268,6 +272,8 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
 TfrmMain::~TfrmMain()
 {
+    // What was changed last is saved before the program lets go of it.
+    TCoalescedCall::FlushAll();
     shutDown_ = true;
     reallyClosing_ = true;
     for (QTimer* t : {scanTimer_, dialogTimer_, midnightTimer_})
@@ -510,6 +516,7 @@ void TfrmMain::SystemShutdown()
 {
     if (shutDown_)
         return;
+    TCoalescedCall::FlushAll();
     try {
         if (layoutRestored_)
             SaveLayout();
@@ -635,6 +642,7 @@ bool TfrmMain::OnNotificationAction(int32_t id, int code)
         if (!yes)
             return false;
         project_->DeleteReminder(id);
+        TCoalescedCall::FlushAll();
         return true;
     }
     if (!answer.helpPage.empty()) {

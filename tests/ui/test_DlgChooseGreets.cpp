@@ -33,7 +33,9 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QLabel>
-#include <QTreeWidget>
+#include <QTreeView>
+
+#include <set>
 #include <QtTest>
 
 #include <memory>
@@ -175,14 +177,16 @@ private slots:
         QCOMPARE(d.windowTitle(), QStringLiteral("Подбор поздравлений (День рождения)"));
         QCOMPARE(d.Subject()->text(), QStringLiteral("День рождения"));
         QVERIFY(d.minimumWidth() >= 610 && d.minimumHeight() >= 485);
-        QTreeWidget* users = d.Users();
-        QCOMPARE(users->topLevelItemCount(), 3);
-        QTreeWidgetItem* vera = users->topLevelItem(2);
+        QTreeView* users = d.Users();
+        QAbstractItemModel* model = users->model();
+        QCOMPARE(model->rowCount(), 3);
         // Вера has no Odnoklassniki name: a warning image, no check box.
-        QVERIFY(!vera->data(2, Qt::CheckStateRole).isValid());
-        QVERIFY(!vera->icon(0).isNull());
-        QVERIFY(users->topLevelItem(0)->icon(0).isNull());
-        QCOMPARE(users->topLevelItem(0)->checkState(2), Qt::Checked);
+        QVERIFY(!model->index(2, 2).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!(model->flags(model->index(2, 2)) & Qt::ItemIsUserCheckable));
+        QVERIFY(!model->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+        QVERIFY(!model->index(0, 0).data(Qt::DecorationRole).isValid());
+        QCOMPARE(model->index(0, 2).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(model->index(0, 2).data(Qt::AccessibleTextRole).toString(), model->index(0, 2).data().toString());
         QCOMPARE(users->columnWidth(0), 19);
         QCOMPARE(users->columnWidth(1), 19);
         const TOptionsList& annaRow = *d.Rows().Get(0);
@@ -196,7 +200,7 @@ private slots:
         // A short name fits its column: no hint.
         QCOMPARE(d.RowHint(annaRow, 2), QString());
         // Unticking a row is remembered in it.
-        users->topLevelItem(1)->setCheckState(2, Qt::Unchecked);
+        QVERIFY(model->setData(model->index(1, 2), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(!d.Rows().Get(1)->GetBool("IsChecked"));
         // Вера is still given to the greeting client.
         QVERIFY(!GreetingThreadOf(*project_)->IsPrevAvailable(IdentityCRC(u"Вера")));
@@ -232,7 +236,7 @@ private slots:
         QCOMPARE(d.Prepare(), ChooserResult::Nothing);
         QVERIFY(WaitForPage(d, TdlgChooseGreets::tsNoMoreGreetings));
         // The next person gets the same answer without asking again.
-        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
+        d.SetFocusedIndex(1);
         QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsNoMoreGreetings));
         d.PageButton(QStringLiteral("btnNoMoreBack"))->click();
         QCOMPARE(d.CurrentPage(), int(TdlgChooseGreets::tsGreeting));
@@ -260,7 +264,7 @@ private slots:
             QVERIFY(d.FocusedRow()->GetValue("WishID") != blocked);
         }
         // The other person never gets the blocked one either.
-        d.Users()->setCurrentItem(d.Users()->topLevelItem(1));
+        d.SetFocusedIndex(1);
         QVERIFY(QTest::qWaitFor([&] { return d.CurrentPage() != TdlgChooseGreets::tsConnect; }, 20000));
         QVERIFY(d.FocusedRow()->GetValue("WishID") != blocked);
     }
@@ -317,6 +321,65 @@ private slots:
         d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
         QCOMPARE(d.result(), ChooserResult::QueuedSomeMissing);
         QCOMPARE(project_->Greetings().Count(), 1);
+        Settings().SetValue(SettingsKey::SMTPHost, "");
+    }
+
+    // A holiday that names ten thousand people: every one is listed, and only the ticked
+    // ones get a greeting in the queue.
+    void tenThousandRecipientsAllShownOnlyTheTickedSent()
+    {
+        constexpr int kPeople = 10000;
+        GreetingThreadOf(*project_)->SetServiceUrl("");  // the library's texts, at once
+        std::vector<TLibraryGreeting> texts;
+        for (int i = 0; i < 3; ++i) {
+            TLibraryGreeting t;
+            t.HolidayUID = 1;
+            t.Text = "С днём рождения! Текст " + std::to_string(i);
+            t.WishID = LibraryWishID(1, t.Text);
+            texts.push_back(t);
+        }
+        auto library = std::make_shared<TGreetingLibrary>();
+        library->Assign(texts);
+        GreetingThreadOf(*project_)->SetLibrary(library);
+        project_->Identities().Clear();
+        TOptionsList named;
+        std::set<QString> names;
+        std::vector<std::unique_ptr<TIdentity>> people;
+        for (int i = 0; i < kPeople; ++i) {
+            const std::u16string name = u"Клиент " + Utf8DecodeWide(std::to_string(i));
+            people.push_back(Person("C" + std::to_string(i), name, "c" + std::to_string(i) + "@example.org"));
+            named.SetValue("C" + std::to_string(i), Utf8EncodeWide(name));
+            names.insert(QString::fromStdU16String(name));
+        }
+        project_->AddIdentities(std::move(people));
+        binding_->FRecipients = named.Text();
+        Settings().SetValue(SettingsKey::SMTPHost, "127.0.0.1");
+
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        QAbstractItemModel* model = d.Users()->model();
+        QCOMPARE(model->rowCount(), kPeople);
+        std::set<QString> shown;
+        for (int i = 0; i < kPeople; ++i)
+            shown.insert(model->index(i, 2).data().toString());
+        QVERIFY(shown == names);
+        // Every third person unticked, every row given its text by being focused.
+        std::set<int32_t> ticked;
+        for (int i = 0; i < kPeople; ++i) {
+            if (i % 3 == 0)
+                QVERIFY(model->setData(model->index(i, 2), Qt::Unchecked, Qt::CheckStateRole));
+            else
+                ticked.insert(IdentityCRC(model->index(i, 2).data().toString().toStdU16String()));
+            d.SetFocusedIndex(i);
+            QVERIFY2(!d.MessageText()->toPlainText().isEmpty(), qPrintable(QString::number(i)));
+        }
+        d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
+        QCOMPARE(d.result(), ChooserResult::Queued);
+        std::set<int32_t> queued;
+        for (int i = 0; i < project_->Greetings().Count(); ++i)
+            queued.insert(project_->Greetings().Get(i)->FIdentityCRC);
+        QCOMPARE(project_->Greetings().Count(), static_cast<int>(ticked.size()));
+        QVERIFY(queued == ticked);
         Settings().SetValue(SettingsKey::SMTPHost, "");
     }
 

@@ -36,7 +36,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -132,10 +132,13 @@ class TestGreetingRoad : public QObject {
         return nullptr;
     }
 
-    static QTreeWidgetItem* RowItem(TdlgChooseGreets& d, const std::u16string& name)
+    // The row of a person's name in the chooser's list, -1 when it has none.
+    static int RowOf(TdlgChooseGreets& d, const std::u16string& name)
     {
-        const auto items = d.Users()->findItems(QString::fromStdU16String(name), Qt::MatchExactly, 2);
-        return items.isEmpty() ? nullptr : items.first();
+        QAbstractItemModel* model = d.Users()->model();
+        const auto found = model->match(model->index(0, 2), Qt::DisplayRole, QString::fromStdU16String(name), 1,
+                                        Qt::MatchExactly);
+        return found.isEmpty() ? -1 : found.first().row();
     }
 
     // Waits inside the dialog until the focused person's greeting is on show.
@@ -216,13 +219,15 @@ private slots:
             });
             // The people sorted by name, both ticked; the first one is in focus and gets
             // the service's first suitable greeting after the "connecting" page.
-            if (!c.Check(d.Users()->topLevelItemCount() == 2, "two rows"))
+            QAbstractItemModel* model = d.Users()->model();
+            if (!c.Check(model->rowCount() == 2, "two rows"))
                 return;
-            QTreeWidgetItem* anna = d.Users()->topLevelItem(0);
-            QTreeWidgetItem* boris = d.Users()->topLevelItem(1);
-            c.Check(anna->text(2) == QString::fromStdU16String(kAnna), "Анна first");
-            c.Check(anna->checkState(2) == Qt::Checked && boris->checkState(2) == Qt::Checked, "ticked");
-            c.Check(d.Users()->currentItem() == anna, "Анна in focus");
+            const int anna = 0, boris = 1;
+            c.Check(model->index(anna, 2).data().toString() == QString::fromStdU16String(kAnna), "Анна first");
+            c.Check(model->index(anna, 2).data(Qt::CheckStateRole).toInt() == Qt::Checked
+                        && model->index(boris, 2).data(Qt::CheckStateRole).toInt() == Qt::Checked,
+                    "ticked");
+            c.Check(d.FocusedIndex() == anna, "Анна in focus");
             if (!c.Check(WaitForGreeting(d), "a service greeting for Анна"))
                 return;
             firstText = d.MessageText()->toPlainText();
@@ -243,13 +248,13 @@ private slots:
             d.MessageText()->setPlainText(edited);
             c.Check(d.FocusedRow()->GetValue("WishID").empty(), "an edited text has no number");
             // Борис gets his own greeting, and is left out this time.
-            d.Users()->setCurrentItem(boris);
+            d.SetFocusedIndex(boris);
             if (!c.Check(WaitForGreeting(d), "a greeting for Борис"))
                 return;
             c.Check(d.MessageText()->toPlainText() != edited, "Борис has his own text");
-            boris->setCheckState(2, Qt::Unchecked);
+            model->setData(model->index(boris, 2), Qt::Unchecked, Qt::CheckStateRole);
             // Back to Анна: her text as she left it.
-            d.Users()->setCurrentItem(anna);
+            d.SetFocusedIndex(anna);
             c.Check(d.MessageText()->toPlainText() == edited, "Анна's edited text kept");
             // "Отправить поздравления".
             d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
@@ -291,13 +296,13 @@ private slots:
             auto* d = qobject_cast<TdlgChooseGreets*>(modal);
             if (!d)
                 return;
-            QTreeWidgetItem* anna = RowItem(*d, kAnna);
-            QTreeWidgetItem* boris = RowItem(*d, kBoris);
-            borisFirst = d->Users()->currentItem() == boris;
+            const int anna = RowOf(*d, kAnna);
+            const int boris = RowOf(*d, kBoris);
+            borisFirst = d->FocusedIndex() == boris;
             if (borisFirst && WaitForGreeting(*d))
                 borisText = d->MessageText()->toPlainText();
-            if (anna && !anna->data(2, Qt::CheckStateRole).isValid()) {
-                d->Users()->setCurrentItem(anna);
+            if (anna >= 0 && !d->Users()->model()->index(anna, 2).data(Qt::CheckStateRole).isValid()) {
+                d->SetFocusedIndex(anna);
                 sentPage = d->CurrentPage() == TdlgChooseGreets::tsGreetingSent;
             }
             d->reject();
@@ -323,7 +328,7 @@ private slots:
             });
             // Each person gets a typed text ("Прервать" the fetch first when it runs).
             for (int i = 0; i < 2; ++i) {
-                d.Users()->setCurrentItem(d.Users()->topLevelItem(i));
+                d.SetFocusedIndex(i);
                 if (d.CurrentPage() == TdlgChooseGreets::tsConnect)
                     d.PageButton(QStringLiteral("btnAbort"))->click();
                 if (!c.Check(d.CurrentPage() == TdlgChooseGreets::tsGreeting, "the text page"))

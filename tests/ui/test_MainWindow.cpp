@@ -231,13 +231,17 @@ private slots:
         TProject& p = w->Project();
         p.Identities().Add(Person("K1", u"Анна Смирнова", EncodeDate(1990, 3, 12)));
         QCOMPARE(w->PeopleView()->Proxy()->rowCount(), 1);
-        // A person added by hand is selected, and users.dat is written.
+        // A person added is selected and users.dat written once the event loop gets to it
+        // (one layout and one write for many changes).
+        QVERIFY(!QFile::exists(QString::fromStdString(AppPaths().UsersFile)));
+        QCoreApplication::processEvents();
         QCOMPARE(w->PeopleView()->SelectedRecord(), static_cast<TNamedObject*>(p.Identities().Get(0)));
         QVERIFY(QFile::exists(QString::fromStdString(AppPaths().UsersFile)));
         // The birthday in two days makes a binding on the holiday list.
         QCOMPARE(w->HolidaysView()->Proxy()->rowCount(), 1);
         p.Identities().Delete(0);
         QCOMPARE(w->PeopleView()->Proxy()->rowCount(), 0);
+        QCoreApplication::processEvents();
         QCOMPARE(w->HolidaysView()->Proxy()->rowCount(), 0);
         TIdentityList reread;
         reread.LoadFromFile(AppPaths().UsersFile);
@@ -471,6 +475,7 @@ private slots:
     {
         auto w = MakeWindow();
         w->Project().Identities().Add(Person("A", u"Анна"));
+        QCoreApplication::processEvents(); // the person added is selected
         Answer(QStringLiteral("Нет"));
         w->DeletePerson();
         QCOMPARE(w->Project().Identities().Count(), 1);

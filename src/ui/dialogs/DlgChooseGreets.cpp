@@ -1,4 +1,5 @@
 #include "ui/dialogs/DlgChooseGreets.h"
+#include "ui/dialogs/RecipientListModel.h"
 
 #include "ui/dialogs/ChooseGreetsCommon.h"
 
@@ -33,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -88,42 +90,21 @@ int TdlgChooseGreets::Prepare()
 
 void TdlgChooseGreets::FillUsers()
 {
-    const QSignalBlocker block(vtUsers_);
-    vtUsers_->clear();
-    TImageList& main = TImageLists::Instance().Main;
-    QTreeWidgetItem* first = nullptr;
-    for (int i = 0; i < rows_.Count(); ++i) {
-        const TOptionsList& row = *rows_.Get(i);
-        auto* item = new QTreeWidgetItem(vtUsers_);
-        const std::string status = row.GetValue("Status");
-        if (status == RecipientStatus::Sending)
-            item->setIcon(kColumnState, main.Icon(img::Snooze));
-        else if (status == RecipientStatus::Sent)
-            item->setIcon(kColumnState, main.Icon(img::Ok));
-        else if (!status.empty() || !row.GetValue("Failure").empty())
-            item->setIcon(kColumnState, main.Icon(img::Warning));
-        static constexpr int kTypeImages[5] = {img::Email, img::VkMessage, img::VkWall, img::OkMessage, img::OkForum};
-        const int32_t type = RowCongratType(row);
-        if (type >= 0 && type < 5)
-            item->setIcon(kColumnType, main.Icon(kTypeImages[type]));
-        item->setText(kColumnName, FromUtf8Wide(row.GetValue("Name")));
-        // Each cell says what it shows, for a screen reader too.
-        for (int column : {kColumnState, kColumnType, kColumnName}) {
-            const QString hint = RowHint(row, column);
-            item->setData(column, Qt::AccessibleTextRole,
-                          column == kColumnName ? item->text(kColumnName) : (hint.isEmpty() ? item->text(column) : hint));
-        }
-        if (!status.empty()) {
-            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
-        } else {
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(kColumnName, Qt::Checked);
-            if (!first)
-                first = item;
-        }
-    }
-    if (first)
-        vtUsers_->setCurrentItem(first);
+    const QSignalBlocker block(vtUsers_->selectionModel());
+    usersModel_->Reload();
+    SetFocusedIndex(usersModel_->FirstTickable());
+}
+
+int TdlgChooseGreets::FocusedIndex() const
+{
+    const QModelIndex current = vtUsers_ ? vtUsers_->currentIndex() : QModelIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void TdlgChooseGreets::SetFocusedIndex(int row)
+{
+    if (row >= 0 && row < usersModel_->rowCount())
+        vtUsers_->setCurrentIndex(usersModel_->index(row, kColumnName));
 }
 
 int TdlgChooseGreets::ChooseGreetings(QWidget* parent, const TContext& context, THoliminder& binding)
@@ -152,9 +133,8 @@ QPushButton* TdlgChooseGreets::PageButton(const QString& name) const
 
 TOptionsList* TdlgChooseGreets::FocusedRow() const
 {
-    if (!vtUsers_ || !vtUsers_->currentItem())
-        return nullptr;
-    return rows_.Get(vtUsers_->indexOfTopLevelItem(vtUsers_->currentItem()));
+    const int row = FocusedIndex();
+    return row >= 0 ? rows_.Get(row) : nullptr;
 }
 
 int32_t TdlgChooseGreets::FocusedCRC() const
@@ -426,10 +406,7 @@ void TdlgChooseGreets::RetryFocused()
     row->SetValue("Failure", "");
     row->SetValue("Status", RecipientStatus::Sending);
     row->SetBool("IsChecked", false);
-    const int current = vtUsers_->indexOfTopLevelItem(vtUsers_->currentItem());
-    FillUsers();
-    if (QTreeWidgetItem* item = vtUsers_->topLevelItem(current))
-        vtUsers_->setCurrentItem(item);
+    usersModel_->RowChanged(FocusedIndex());
     ShowFocused();
 }
 
@@ -541,9 +518,9 @@ bool TdlgChooseGreets::eventFilter(QObject* watched, QEvent* event)
     if (vtUsers_ && watched == vtUsers_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            QTreeWidgetItem* item = vtUsers_->itemAt(pos);
-            const int row = item ? vtUsers_->indexOfTopLevelItem(item) : -1;
-            const int column = item ? vtUsers_->header()->logicalIndexAt(pos.x()) : -1;
+            const QModelIndex at = vtUsers_->indexAt(pos);
+            const int row = at.isValid() ? at.row() : -1;
+            const int column = at.isValid() ? at.column() : -1;
             if (row != hintRow_ || column != hintColumn_) {
                 hintRow_ = row;
                 hintColumn_ = column;

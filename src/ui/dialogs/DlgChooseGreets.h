@@ -23,8 +23,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QTreeView;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace orlinda {
 
@@ -34,6 +34,7 @@ class THoliminder;
 class THTMLHelp;
 class THTMLView;
 class TProject;
+class TRecipientListModel;
 class TTarvellImage;
 
 class TdlgChooseGreets : public QDialog {
@@ -71,7 +72,10 @@ public:
     static int ChooseGreetings(QWidget* parent, const TContext& context, THoliminder& binding);
 
     // --- for tests and the screenshots -------------------------------------------------
-    QTreeWidget* Users() const { return vtUsers_; }
+    QTreeView* Users() const { return vtUsers_; }
+    // The row in focus, -1 when none; setting it moves the focus there.
+    int FocusedIndex() const;
+    void SetFocusedIndex(int row);
     QStackedWidget* PageControl() const { return pages_; }
     int CurrentPage() const;
     QPlainTextEdit* MessageText() const { return memoMessageText_; }
@@ -139,7 +143,8 @@ private:
     bool settingText_ = false;
 
     TFrameBar* bar_ = nullptr;
-    QTreeWidget* vtUsers_ = nullptr;
+    QTreeView* vtUsers_ = nullptr;
+    TRecipientListModel* usersModel_ = nullptr;
     QTreeWidget* helpTree_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QLineEdit* editSubject_ = nullptr;

@@ -1,6 +1,7 @@
 // The greeting chooser's window: its actions, the frame bar with the recipients and the help,
 // and the pages on the right. What the window does is in DlgChooseGreets.cpp.
 #include "ui/dialogs/DlgChooseGreets.h"
+#include "ui/dialogs/RecipientListModel.h"
 
 #include "ui/dialogs/ChooseGreetsCommon.h"
 
@@ -27,6 +28,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -164,10 +166,14 @@ QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
     frame->setObjectName(QStringLiteral("fraGreeting"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(2, 2, 2, 2);
-    vtUsers_ = new QTreeWidget(frame);
+    vtUsers_ = new QTreeView(frame);
     vtUsers_->setObjectName(QStringLiteral("vtUsers"));
     vtUsers_->setAccessibleName(text::ChooseFor);
-    vtUsers_->setColumnCount(3);
+    usersModel_ = new TRecipientListModel(
+        rows_, [this](const TOptionsList& row, int column) { return RowHint(row, column); }, this);
+    vtUsers_->setModel(usersModel_);
+    // Rows of one height: the view need not ask each of ten thousand rows for its size.
+    vtUsers_->setUniformRowHeights(true);
     vtUsers_->setHeaderHidden(true);
     vtUsers_->setRootIsDecorated(false);
     vtUsers_->setIndentation(0);
@@ -191,13 +197,7 @@ QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
         p.setColor(QPalette::Text, skin.ListTextColour());
     vtUsers_->setPalette(p);
     layout->addWidget(vtUsers_);
-    connect(vtUsers_, &QTreeWidget::currentItemChanged, this, [this] { ShowFocused(); });
-    connect(vtUsers_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (column != kColumnName || !(item->flags() & Qt::ItemIsUserCheckable))
-            return;
-        if (TOptionsList* row = rows_.Get(vtUsers_->indexOfTopLevelItem(item)))
-            row->SetBool("IsChecked", item->checkState(kColumnName) == Qt::Checked);
-    });
+    connect(vtUsers_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowFocused(); });
     return frame;
 }
 

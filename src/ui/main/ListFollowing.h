@@ -1,7 +1,8 @@
 #pragma once
 // What every list controller does with its list's changes: a record the list gains is
-// selected, and (where the list has a file of its own) the file is saved after every change
-// — both only while the window is not closing.
+// selected (the last of those gained in one pass of the event loop), and (where the list has a file of its own) the file is saved after every change,
+// once for all the changes of one pass of the event loop (TCoalescedCall::FlushAll saves at
+// once) — both only while the window is not closing.
 #include <functional>
 
 class QObject;

@@ -1,4 +1,5 @@
 #include "ui/main/PeopleList.h"
+#include "ui/support/CoalescedCall.h"
 
 #include "ui/main/CalendarExport.h"
 #include "ui/main/ContactsImport.h"
@@ -146,6 +147,7 @@ void TPeopleList::Add()
         if (people.Add(std::move(person)))
             return; // refused by the list
         LinkSpouseAfterAdd(people, *added);
+        TCoalescedCall::FlushAll(); // what the user did is on disk at once
     } catch (...) {
     }
 }
@@ -177,6 +179,7 @@ void TPeopleList::Edit(TIdentity* person)
         person->Assign(&copy);
         people.Notify(person, TNamedObjectEvent::Changed);
         LinkSpouseAfterEdit(people, *person, previousSpouse);
+        TCoalescedCall::FlushAll();
     } catch (...) {
     }
 }
@@ -196,6 +199,7 @@ void TPeopleList::Delete()
         TIdentityList& people = window_.Project().Identities();
         if (yes && people.IndexOf(person) >= 0)
             people.Remove(person);
+        TCoalescedCall::FlushAll();
     } catch (...) {
     }
 }

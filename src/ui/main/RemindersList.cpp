@@ -1,4 +1,5 @@
 #include "ui/main/RemindersList.h"
+#include "ui/support/CoalescedCall.h"
 
 #include "core/RecordKey.h"
 #include "model/NotificationTexts.h"
@@ -104,6 +105,7 @@ void TRemindersList::Add()
         }
         if (ok)
             window_.Project().Reminders().Add(std::move(reminder));
+        TCoalescedCall::FlushAll(); // what the user did is on disk at once
     } catch (...) {
     }
 }
@@ -132,6 +134,7 @@ void TRemindersList::Edit(TReminder* reminder)
             return;
         reminder->Assign(&copy);
         reminders.Notify(reminder, TNamedObjectEvent::Changed);
+        TCoalescedCall::FlushAll();
     } catch (...) {
     }
 }
@@ -163,6 +166,7 @@ void TRemindersList::Delete()
         TReminderList& reminders = window_.Project().Reminders();
         if (yes && reminders.IndexOf(reminder) >= 0)
             reminders.Remove(reminder);
+        TCoalescedCall::FlushAll();
     } catch (...) {
     }
 }
