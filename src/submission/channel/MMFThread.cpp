@@ -99,8 +99,16 @@ void TMMFThread::Execute()
     }
 }
 
+void TMMFThread::SetListening(bool listening)
+{
+    listening_.store(listening);
+    Wake();
+}
+
 void TMMFThread::Cycle()
 {
+    if (!listening_.load())
+        Pause(kUntilWoken, [this] { return listening_.load(); });
     Snooze(PollInterval(), 0);
     if (Terminated())
         return;

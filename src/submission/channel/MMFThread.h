@@ -60,6 +60,10 @@ public:
     // The pause before each poll cycle. Set before Start.
     int PollInterval() const { return pollInterval_.load(); }
     void SetPollInterval(int ms) { pollInterval_.store(ms); }
+    // While not listening (nobody is at the other end: no module runs) the thread sleeps
+    // without polling until it is told to listen again. Listening by default.
+    void SetListening(bool listening);
+    bool Listening() const { return listening_.load(); }
     // When true the events run on the main thread (Synchronize); false by default, so
     // they run on the channel thread.
     bool SynchronizeEvents = false;
@@ -85,6 +89,7 @@ private:
     std::string peerName_;
     int capacity_;
     std::atomic<int> pollInterval_{kDefaultPollInterval};
+    std::atomic<bool> listening_{true};
     std::atomic<uint32_t> lastStamp_{0};
     std::atomic<uint32_t> lastSentStamp_{0};
     std::atomic<uint32_t> lastSentChecksum_{0};

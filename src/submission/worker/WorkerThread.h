@@ -60,7 +60,11 @@ public:
 
     // --- SubmissionWorker ------------------------------------------------------------
     void SetOnGreeting(GreetingHandler handler) override { onGreeting_ = std::move(handler); }
-    void GreetingsChanged() override { queueChanged_.store(true); }
+    void GreetingsChanged() override
+    {
+        queueChanged_.store(true);
+        Wake();
+    }
     // Replaces the settings copy with the whole settings text; it reaches the module with
     // the next record.
     void SetSettings(const std::string& settingsText) override;
