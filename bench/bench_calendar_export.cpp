@@ -1,6 +1,7 @@
 // The calendar export of 100,000 people (a third of them married, each couple linked both
 // ways) with the shipped holiday calendar: the iCalendar text built in memory. Target: under
-// a second (3.7 s measured on the landed tree).
+// a second (3.7 s measured on the landed tree; 2.7 s once a spouse was looked up by key;
+// libical's tree and writer are gone since: the text is written straight, folded as it goes).
 #include "model/CalendarExport.h"
 
 #include "core/DateTime.h"
@@ -27,7 +28,8 @@ void BM_CalendarOf100000People(benchmark::State& state)
         auto p = std::make_unique<TIdentity>();
         p->FID = i + 1;
         p->FName = Key(i);
-        p->FDisplayName = u"Человек " + std::u16string(std::to_string(i).begin(), std::to_string(i).end());
+        const std::string number = std::to_string(i);
+        p->FDisplayName = u"Человек " + std::u16string(number.begin(), number.end());
         p->FBirthday = EncodeDate(1950 + i % 50, 1 + i % 12, 1 + i % 28);
         if (i % 3 != 2) {
             // i % 3 == 0 and i % 3 == 1 are the two spouses of one couple.

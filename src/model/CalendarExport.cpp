@@ -10,7 +10,7 @@
 #include "model/BirthYear.h"
 #include "model/DateRules.h"
 
-#include <libical/ical.h>
+#include "model/IcsWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -28,11 +28,6 @@ namespace {
 
 constexpr const char* kProductId = "-//Tarvell//Orlinda//RU";
 constexpr const char* kUidDomain = "@orlinda.tarvell";
-
-struct ComponentDeleter {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentDeleter>;
 
 std::string Utf8(const std::u16string& text)
 {
@@ -59,44 +54,42 @@ std::string YearsText(int n)
     return std::to_string(n) + " " + word;
 }
 
-icaltimetype Day(int year, int month, int day)
+// The day after.
+CivilDate NextDay(const CivilDate& d)
 {
-    icaltimetype t = icaltime_null_date();
-    t.year = year;
-    t.month = month;
-    t.day = day;
-    t.is_date = 1;
-    return t;
+    return DecodeDate(EncodeDate(d.year, d.month, d.day) + 1);
+}
+
+// An all-day event's identifier, stamp, start and end.
+void BeginEvent(TIcsWriter& out, const std::string& uid, const std::string& stamp, const CivilDate& start)
+{
+    out.Begin("VEVENT");
+    out.Raw("UID", uid);
+    out.Raw("DTSTAMP", stamp);
+    out.Date("DTSTART", start);
+    out.Date("DTEND", NextDay(start));
 }
 
 // A yearly all-day event on the date's month and day, starting in `startYear`; the last
-// day of February stands for 29 February in common years.
-Component YearlyEvent(const std::string& uid, const std::string& summary, const std::string& description,
-                      int startYear, const CivilDate& date, const icaltimetype& stamp)
+// day of February stands for 29 February in common years. A reminder the day before.
+void YearlyEvent(TIcsWriter& out, const std::string& uid, const std::string& summary, const std::string& description,
+                 const char* category, int startYear, const CivilDate& date, const std::string& stamp)
 {
-    Component event(icalcomponent_new_vevent());
-    icalcomponent_add_property(event.get(), icalproperty_new_uid(uid.c_str()));
-    icalcomponent_add_property(event.get(), icalproperty_new_dtstamp(stamp));
     const bool lastOfFebruary = date.month == 2 && date.day == 29;
     const int firstDay = lastOfFebruary ? DaysInMonth(startYear, 2) : date.day;
-    icaltimetype start = Day(startYear, date.month, firstDay);
-    icalcomponent_add_property(event.get(), icalproperty_new_dtstart(start));
-    icaltimetype end = start;
-    icaltime_adjust(&end, 1, 0, 0, 0);
-    icalcomponent_add_property(event.get(), icalproperty_new_dtend(end));
-    const char* rule = lastOfFebruary ? "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1" : "FREQ=YEARLY";
-    icalcomponent_add_property(event.get(), icalproperty_new_rrule(icalrecurrencetype_from_string(rule)));
-    icalcomponent_add_property(event.get(), icalproperty_new_summary(summary.c_str()));
+    BeginEvent(out, uid, stamp, CivilDate{startYear, date.month, firstDay});
+    out.Raw("RRULE", lastOfFebruary ? "FREQ=YEARLY;BYMONTHDAY=-1;BYMONTH=2" : "FREQ=YEARLY");
+    out.Text("SUMMARY", summary);
     if (!description.empty())
-        icalcomponent_add_property(event.get(), icalproperty_new_description(description.c_str()));
-    icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
-
-    icalcomponent* alarm = icalcomponent_new_valarm();
-    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
-    icalcomponent_add_property(alarm, icalproperty_new_trigger(icaltriggertype_from_string("-P1D")));
-    icalcomponent_add_property(alarm, icalproperty_new_description(summary.c_str()));
-    icalcomponent_add_component(event.get(), alarm);
-    return event;
+        out.Text("DESCRIPTION", description);
+    out.Raw("TRANSP", "TRANSPARENT");
+    out.Text("CATEGORIES", category);
+    out.Begin("VALARM");
+    out.Raw("ACTION", "DISPLAY");
+    out.Raw("TRIGGER", "-P1D");
+    out.Text("DESCRIPTION", summary);
+    out.End("VALARM");
+    out.End("VEVENT");
 }
 
 bool IsValidStoredDate(TDateTime date)
@@ -104,21 +97,7 @@ bool IsValidStoredDate(TDateTime date)
     return date != 0 && std::isfinite(date) && date > -657434 && date < 2958466;
 }
 
-// The events as text, each written out and freed as soon as it is made: one tree of a
-// hundred thousand events costs libical seconds of allocation, the text alone does not.
-struct TEvents {
-    std::string text;
-    void Add(icalcomponent* event)
-    {
-        Component owned(event);
-        char* t = icalcomponent_as_ical_string_r(owned.get());
-        if (t)
-            text += t;
-        std::free(t);
-    }
-};
-
-void AddBirthday(TEvents& calendar, const TIdentity& person, int year, const icaltimetype& stamp)
+void AddBirthday(TIcsWriter& out, const TIdentity& person, int year, const std::string& stamp)
 {
     const CivilDate born = DecodeDate(person.FBirthday);
     const bool yearKnown = !IsBirthYearUnknown(person);
@@ -126,14 +105,12 @@ void AddBirthday(TEvents& calendar, const TIdentity& person, int year, const ica
     std::string description = "Дата рождения: " + DateText(born, yearKnown);
     if (yearKnown && year > born.year)
         description += ". В " + std::to_string(year) + " году исполняется " + YearsText(year - born.year) + ".";
-    auto event = YearlyEvent("birthday-" + person.FName + kUidDomain, "День рождения: " + name, description,
-                             yearKnown ? born.year : year, born, stamp);
-    icalcomponent_add_property(event.get(), icalproperty_new_categories("День рождения"));
-    calendar.Add(event.release());
+    YearlyEvent(out, "birthday-" + person.FName + kUidDomain, "День рождения: " + name, description, "День рождения",
+                yearKnown ? born.year : year, born, stamp);
 }
 
-void AddAnniversary(TEvents& calendar, const TIdentity& person, const TIdentity* spouse, int year,
-                    const icaltimetype& stamp)
+void AddAnniversary(TIcsWriter& out, const TIdentity& person, const TIdentity* spouse, int year,
+                    const std::string& stamp)
 {
     const CivilDate wed = DecodeDate(person.FMarriageDate);
     const bool yearKnown = !IsMarriageYearUnknown(person);
@@ -148,10 +125,8 @@ void AddAnniversary(TEvents& calendar, const TIdentity& person, const TIdentity*
     std::string description = "Дата свадьбы: " + DateText(wed, yearKnown);
     if (yearKnown && year > wed.year)
         description += ". В " + std::to_string(year) + " году — " + YearsText(year - wed.year) + " вместе.";
-    auto event = YearlyEvent(uid + kUidDomain, "Годовщина свадьбы: " + names, description,
-                             yearKnown ? wed.year : year, wed, stamp);
-    icalcomponent_add_property(event.get(), icalproperty_new_categories("Годовщина свадьбы"));
-    calendar.Add(event.release());
+    YearlyEvent(out, uid + kUidDomain, "Годовщина свадьбы: " + names, description, "Годовщина свадьбы",
+                yearKnown ? wed.year : year, wed, stamp);
 }
 
 const char* CategoryText(const std::string& key)
@@ -200,35 +175,27 @@ std::vector<std::string> Keys(const std::string& commaList)
     return keys;
 }
 
-bool AddHoliday(TEvents& calendar, const THoliday& holiday, int year, const icaltimetype& stamp)
+bool AddHoliday(TIcsWriter& out, const THoliday& holiday, int year, const std::string& stamp)
 {
     const TDateTime date = RuleDate(holiday.FRule, year);
     if (!IsValidStoredDate(date) || date < 0 || YearOf(date) != year)
         return false;  // no date that year (an Easter rule outside the known years, 29.2 in a common year)
     const CivilDate d = DecodeDate(date);
-    Component event(icalcomponent_new_vevent());
-    const std::string uid = "holiday-" + holiday.FName + "-" + std::to_string(year) + kUidDomain;
-    icalcomponent_add_property(event.get(), icalproperty_new_uid(uid.c_str()));
-    icalcomponent_add_property(event.get(), icalproperty_new_dtstamp(stamp));
-    icaltimetype start = Day(d.year, d.month, d.day);
-    icalcomponent_add_property(event.get(), icalproperty_new_dtstart(start));
-    icaltimetype end = start;
-    icaltime_adjust(&end, 1, 0, 0, 0);
-    icalcomponent_add_property(event.get(), icalproperty_new_dtend(end));
-    icalcomponent_add_property(event.get(), icalproperty_new_summary(Utf8(holiday.FTitle).c_str()));
-    icalcomponent_add_property(event.get(), icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    BeginEvent(out, "holiday-" + holiday.FName + "-" + std::to_string(year) + kUidDomain, stamp, d);
+    out.Text("SUMMARY", Utf8(holiday.FTitle));
+    out.Raw("TRANSP", "TRANSPARENT");
     std::string countries;
     for (const std::string& key : Keys(holiday.FCategories))
         if (const char* text = CategoryText(key))
-            icalcomponent_add_property(event.get(), icalproperty_new_categories(text));
+            out.Text("CATEGORIES", text);
     for (const std::string& key : Keys(holiday.FCountries))
         if (const char* text = CountryText(key)) {
-            icalcomponent_add_property(event.get(), icalproperty_new_categories(text));
+            out.Text("CATEGORIES", text);
             countries += (countries.empty() ? "" : ", ") + std::string(text);
         }
     if (!countries.empty())
-        icalcomponent_add_property(event.get(), icalproperty_new_description(("Страны: " + countries).c_str()));
-    calendar.Add(event.release());
+        out.Text("DESCRIPTION", "Страны: " + countries);
+    out.End("VEVENT");
     return true;
 }
 
@@ -238,26 +205,25 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                           const TCalendarExportOptions& options, TCalendarExportCounts* counts)
 {
     TCalendarExportCounts made;
-    TEvents events;
+    std::string result;
     // About 700 bytes an event: one growth of the text instead of many.
-    events.text.reserve((options.people ? static_cast<size_t>(people.Count()) : 0) * 700 +
-                        (options.holidays ? static_cast<size_t>(holidays.Count()) : 0) * 700);
-    Component calendar(icalcomponent_new_vcalendar());
-    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid(kProductId));
-    icalcomponent_add_property(calendar.get(), icalproperty_new_calscale("GREGORIAN"));
-    icalproperty* name = icalproperty_new_x("Orlinda");
-    icalproperty_set_x_name(name, "X-WR-CALNAME");
-    icalcomponent_add_property(calendar.get(), name);
+    result.reserve((options.people ? static_cast<size_t>(people.Count()) : 0) * 700 +
+                   (options.holidays ? static_cast<size_t>(holidays.Count()) : 0) * 700 + 256);
+    TIcsWriter events(result);
+    events.Begin("VCALENDAR");
+    events.Raw("VERSION", "2.0");
+    events.Raw("PRODID", kProductId);
+    events.Raw("CALSCALE", "GREGORIAN");
+    events.Raw("X-WR-CALNAME", "Orlinda");
 
     // The program's clock (tests and a demo fix it), as UTC.
-    time_t utc = 0;
+    long long utc = 0;
     try {
-        utc = static_cast<time_t>(DateTimeToUnixUtc(Now()));
+        utc = static_cast<long long>(DateTimeToUnixUtc(Now()));
     } catch (...) {
-        utc = static_cast<time_t>((Now() - 25569.0) * 86400.0);
+        utc = static_cast<long long>((Now() - 25569.0) * 86400.0);
     }
-    const icaltimetype stamp = icaltime_from_timet_with_zone(utc, 0, icaltimezone_get_utc_timezone());
+    const std::string stamp = IcsUtcStamp(utc);
     // The twelve months from today: each occasion in the year of its next date.
     const TDateTime today = DateOf(Now());
     const int thisYear = YearOf(today);
@@ -266,7 +232,7 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
         return EncodeDate(thisYear, month, d) < today ? thisYear + 1 : thisYear;
     };
     const int year = options.year;
-    // libical (and most calendars) hold no dates after the year 3000: such a date is
+    // Calendars (libical among them) hold no dates after the year 3000: such a date is
     // refused with its reason rather than written as "00000000".
     if (year > kLastCalendarYear)
         throw Error("the year " + std::to_string(year) + " is after " + std::to_string(kLastCalendarYear) +
@@ -328,17 +294,7 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                 ++made.holidays;
         }
     }
-    char* text = icalcomponent_as_ical_string_r(calendar.get());
-    std::string result = text ? text : "";
-    std::free(text);
-    // The events go before the calendar's end, where libical would have written them.
-    const std::string end = "END:VCALENDAR\r\n";
-    const size_t at = result.rfind(end);
-    if (at != std::string::npos) {
-        events.text.insert(0, result, 0, at);
-        events.text += result.substr(at);
-        result = std::move(events.text);
-    }
+    events.End("VCALENDAR");
     if (counts)
         *counts = made;
     return result;
