@@ -3,9 +3,13 @@
 // cards being people already there. Target: under 0.2 s for the plan.
 #include "core/Unicode.h"
 #include "model/Identity.h"
+#include "model/Project.h"
 #include "model/VCardImport.h"
 
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -89,6 +93,52 @@ void SoftBreaksWithoutColon(benchmark::State& state)
     }
 }
 BENCHMARK(SoftBreaksWithoutColon)->Unit(benchmark::kMillisecond);
+
+// An address book of 100,000 cards into a project that holds 1,000 people: planned, then
+// added in one step (the bindings rebuilt and users.dat written once). Target: under 2 s
+// (10,000 cards took 0.26 s on the landed tree).
+void HundredThousandCardsIntoAProject(benchmark::State& state)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+        text += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + Name(i) + "\r\n";
+        text += "EMAIL;TYPE=INTERNET,PREF:person" + std::to_string(i) + "@example.ru\r\n";
+        text += i % 3 ? "BDAY:1980-05-17\r\n" : "BDAY:--0517\r\n";
+        text += "END:VCARD\r\n";
+    }
+    TVCardSource source;
+    source.file = "contacts.vcf";
+    source.bytes = std::move(text);
+    for (auto _ : state) {
+        state.PauseTiming();
+        char pattern[] = "/tmp/bench_vcard_XXXXXX";
+        const std::string folder = ::mkdtemp(pattern);
+        TOptionsList settings;
+        auto project = std::make_unique<TProject>(TProjectFiles::InFolder(folder), TProjectWorkers{}, &settings);
+        std::vector<std::unique_ptr<TIdentity>> people;
+        for (int i = 0; i < Existing; ++i) {
+            auto p = std::make_unique<TIdentity>();
+            p->FName = "K" + std::to_string(i);
+            p->FDisplayName = Utf8ToUtf16(Name(i * 100));
+            people.push_back(std::move(p));
+        }
+        project->AddIdentities(std::move(people));
+        int reports = 0;
+        state.ResumeTiming();
+        TVCardImportPlan plan = PlanVCardImport({source}, project->Identities(), [&reports](double) {
+            ++reports;
+            return true;
+        });
+        ApplyVCardImport(plan, *project);
+        state.PauseTiming();
+        state.counters["people"] = project->Identities().Count();
+        state.counters["progress_reports"] = reports;
+        project.reset();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(HundredThousandCardsIntoAProject)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A million tiny cards: the record keys are given without searching the used ones.
 void MillionTinyCards(benchmark::State& state)

@@ -20,6 +20,8 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace orlinda {
 
@@ -260,7 +262,7 @@ std::string ToCp1251(const std::string& utf8)
 
 // A record key that no one has yet.
 struct TKeys {
-    std::set<std::string> used;
+    std::unordered_set<std::string> used;
     int32_t next = 0;       // where counting on goes on from: never from 0 again
     bool counting = false;  // keys of the clock ran out once: count on from then on
 };
@@ -374,13 +376,29 @@ TVCardSource ReadVCardSource(const std::string& fileName)
     return source;
 }
 
-TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing)
+TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing,
+                                 const TVCardProgress& progress)
 {
     TVCardImportPlan plan;
-    std::map<int32_t, const TIdentity*> existingByKey;
+    // Progress goes by bytes: the files read before, and the cards read of this one.
+    double totalBytes = 0, doneBytes = 0;
+    for (const TVCardSource& source : sources)
+        totalBytes += static_cast<double>(source.bytes.size());
+    auto goOn = [&](double sourceBytes, size_t card, size_t cards) {
+        if (!progress || totalBytes <= 0)
+            return true;
+        const double within = cards == 0 ? 1.0 : static_cast<double>(card) / static_cast<double>(cards);
+        return progress((doneBytes + sourceBytes * within) / totalBytes);
+    };
+    auto cancel = [&plan] {
+        plan = TVCardImportPlan{};
+        plan.cancelled = true;
+        return std::move(plan);
+    };
+    std::unordered_map<int32_t, const TIdentity*> existingByKey;
     // Whether a card is someone already there goes by the name itself: two names may
     // share a checksum.
-    std::set<std::u16string> existingNames;
+    std::unordered_set<std::u16string> existingNames;
     TKeys usedKeys;
     for (int i = 0; i < existing.Count(); ++i) {
         const TIdentity* person = existing.Get(i);
@@ -388,9 +406,9 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
         existingNames.insert(TrimWide(person->FDisplayName));
         usedKeys.used.insert(person->FName);
     }
-    std::map<int32_t, size_t> importedByKey;  // name key -> index into plan.people
-    std::map<std::u16string, size_t> importedByName;
-    std::map<std::string, size_t> importedByUid;
+    std::unordered_map<int32_t, size_t> importedByKey;  // name key -> index into plan.people
+    std::unordered_map<std::u16string, size_t> importedByName;
+    std::unordered_map<std::string, size_t> importedByUid;
     std::vector<PendingSpouse> spouses;
 
     for (const TVCardSource& source : sources) {
@@ -398,8 +416,10 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             plan.failedFiles.push_back(source);
             continue;
         }
+        const double sourceBytes = static_cast<double>(source.bytes.size());
         const std::vector<TVCard> cards = ReadVCards(source.bytes);
         if (cards.empty()) {
+            doneBytes += sourceBytes;
             TVCardSource failed = source;
             failed.bytes.clear();
             failed.error = VCardImportReason::NoCards;
@@ -407,6 +427,8 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             continue;
         }
         for (size_t c = 0; c < cards.size(); ++c) {
+            if (c % 512 == 0 && !goOn(sourceBytes, c, cards.size()))
+                return cancel();
             const TVCard& card = cards[c];
             TVCardImportEntry entry;
             entry.file = source.file;
@@ -495,7 +517,10 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             plan.people.push_back(std::move(person));
             plan.added.push_back(std::move(entry));
         }
+        doneBytes += sourceBytes;
     }
+    if (!goOn(0, 0, 0))
+        return cancel();
 
     // Spouses: another person of this import (by UID or name), else one already in the list.
     std::map<std::string, std::string> existingPartner;  // existing key -> new spouse key

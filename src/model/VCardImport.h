@@ -7,6 +7,7 @@
 #include "core/DateTime.h"
 #include "model/Identity.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,13 @@ struct TVCardImportPlan {
     // People already in the list who get one of the new people as spouse: their key and
     // the new spouse's key.
     std::vector<std::pair<std::string, std::string>> spouseLinks;
+    // The planning was stopped by its progress handler: nothing is to be added.
+    bool cancelled = false;
 };
+
+// Told how far a plan has come (0..1, by the bytes of the files and the cards of the file
+// being read) every few hundred cards; returning false stops the planning.
+using TVCardProgress = std::function<bool(double done)>;
 
 namespace VCardImportReason {
 inline constexpr const char* InList = "in the list";
@@ -52,7 +59,9 @@ inline constexpr const char* NoCards = "no vCard in the file";
 } // namespace VCardImportReason
 
 // Plans the import of the sources' cards against the people already in `existing`.
-TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing);
+// A progress handler that says stop leaves the plan empty with `cancelled` set.
+TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing,
+                                 const TVCardProgress& progress = {});
 
 // Adds the plan's people to the project in one step and links the spouses; users.dat is
 // written once. False when the file could not be written (the people stay in the list).

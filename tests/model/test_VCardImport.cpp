@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -345,4 +346,37 @@ TEST(BirthYear, AgeAndListTextWithAndWithoutTheYear)
     SetBirthYearUnknown(unknown, false);
     EXPECT_EQ(unknown.FOptions.find("BirthYearUnknown"), std::string::npos);
     EXPECT_EQ(BirthdayText(unknown), "29.02.1904");
+}
+
+// A large import tells how far it has come and stops when told to, adding nobody.
+TEST(VCardImport, ProgressIsToldAndAStopLeavesNothingToAdd)
+{
+    std::vector<TVCardSource> sources(2);
+    for (size_t f = 0; f < sources.size(); ++f) {
+        sources[f].file = "book" + std::to_string(f) + ".vcf";
+        for (int i = 0; i < 2000; ++i)
+            sources[f].bytes += "BEGIN:VCARD\r\nFN:Человек " + std::to_string(f) + "-" + std::to_string(i) +
+                                "\r\nEND:VCARD\r\n";
+    }
+    TIdentityList existing;
+    std::vector<double> seen;
+    TVCardImportPlan whole = PlanVCardImport(sources, existing, [&seen](double done) {
+        seen.push_back(done);
+        return true;
+    });
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_EQ(whole.people.size(), 4000u);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_DOUBLE_EQ(seen.back(), 1.0);
+
+    int calls = 0;
+    TVCardImportPlan stopped = PlanVCardImport(sources, existing, [&calls](double done) {
+        ++calls;
+        return done < 0.5;  // the user presses "Отмена" halfway
+    });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.people.empty());
+    EXPECT_TRUE(stopped.added.empty());
+    EXPECT_GE(calls, 2);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <unistd.h>
 
 namespace orlinda::cli {
 
@@ -114,7 +115,21 @@ int Run(Context& context)
     auto loaded = LoadProject(false);
     TProject& p = *loaded->project;
     const bool damaged = ReportProblems(*loaded);
-    TVCardImportPlan plan = PlanVCardImport(sources, p.Identities());
+    // On a terminal a progress line (Ctrl+C stops the import: nothing is written before the
+    // plan is whole); quiet otherwise.
+    const bool terminal = ::isatty(STDERR_FILENO) != 0;
+    int shown = -1;
+    TVCardImportPlan plan = PlanVCardImport(sources, p.Identities(), [terminal, &shown](double done) {
+        const int percent = static_cast<int>(done * 100);
+        if (terminal && percent != shown) {
+            shown = percent;
+            std::fprintf(stderr, "\rreading the cards: %3d %%", percent);
+            std::fflush(stderr);
+        }
+        return true;
+    });
+    if (terminal && shown >= 0)
+        std::fprintf(stderr, "\r%*s\r", 24, "");
 
     int code = ExitOk;
     bool apply = !dryRun && plan.failedFiles.empty() && !plan.people.empty();

@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QProgressDialog>
 
 namespace orlinda {
 
@@ -23,6 +25,8 @@ const QString Filter = QStringLiteral("Контакты vCard (*.vcf *.vcard);;�
 const QString SaveFailed = QStringLiteral(
     "Люди добавлены в список, но записать список на диск не удалось. Программа попробует ещё раз при следующем изменении списка.");
 const QString Ok = QStringLiteral("OK");
+const QString Reading = QStringLiteral("Чтение контактов…");
+const QString Cancel = QStringLiteral("Отмена");
 } // namespace
 } // namespace text
 
@@ -55,8 +59,21 @@ int TContactsImport::ImportFiles(const QStringList& files)
     std::vector<TVCardSource> sources;
     for (const QString& f : files)
         sources.push_back(ReadVCardSource(QFile::encodeName(f).toStdString()));
-    TVCardImportPlan plan = PlanVCardImport(sources, project_.Identities());
-    if (!confirm || !confirm(window_, plan) || plan.people.empty())
+    // A large address book takes a moment: its progress is shown after a third of a second,
+    // and "Отмена" stops the reading (nothing has been added by then).
+    QProgressDialog progress(text::Reading, text::Cancel, 0, 1000, window_);
+    progress.setWindowTitle(text::DialogCaption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(300);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    TVCardImportPlan plan = PlanVCardImport(sources, project_.Identities(), [&progress](double done) {
+        progress.setValue(static_cast<int>(done * 1000));
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (plan.cancelled || !confirm || !confirm(window_, plan) || plan.people.empty())
         return 0;
 
     const int count = static_cast<int>(plan.people.size());
