@@ -15,7 +15,9 @@
 #include "model/NotifyDays.h"
 #include "model/SettingsKeys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -56,10 +58,17 @@ std::string NameLine(const std::u16string& name)
 struct Recipients {
     TOptionsList people;
     std::string names; // one line per person, each followed by CR LF
+    std::vector<int> notifyDays; // the days before the occasion any of them chose, latest first
 
     // note: what the lists and notices add after the name ("35 лет").
     void Add(const TIdentity& person, const std::u16string& note = {})
     {
+        const std::vector<int> chosen = ParseNotifyDays(person.Option(IdentityOptions::NotifyDays));
+        for (int d : OrDefault(chosen)) // kept in a variable: OrDefault returns a reference to it
+            if (std::find(notifyDays.begin(), notifyDays.end(), d) == notifyDays.end()) {
+                notifyDays.push_back(d);
+                std::sort(notifyDays.begin(), notifyDays.end(), std::greater<int>());
+            }
         people.SetValue(person.FName, Utf8EncodeWide(person.FDisplayName));
         names += NameLine(person.FDisplayName);
         if (!note.empty())
@@ -268,7 +277,7 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
                 b->FDate = static_cast<TDateTime>(day);
                 b->FCategories = PrivateCategory;
                 people.ApplyTo(*b);
-                b->FNotifyAt = FirstNotice(b->FDate, now, NotifyDaysOf(*b));
+                b->FNotifyAt = FirstNotice(b->FDate, now, people.notifyDays);
                 bindings_->Add(std::move(b));
             } else {
                 people.ApplyTo(*it->second);
@@ -290,13 +299,22 @@ std::vector<int> TProject::NotifyDaysOf(const THoliminder& binding) const
     std::vector<int> days;
     TOptionsList people;
     people.SetText(binding.FRecipients);
-    for (int i = 0; i < people.Count(); ++i) {
-        const TIdentity* person = identities_->FindByName(people.Name(i));
-        std::vector<int> chosen = person ? ParseNotifyDays(person->Option(IdentityOptions::NotifyDays)) : std::vector<int>{};
+    // One pass over the people for all of the binding's: a birthday may name thousands.
+    std::unordered_set<std::string> keys;
+    for (int i = 0; i < people.Count(); ++i)
+        keys.insert(people.Name(i));
+    auto take = [&days](const std::vector<int>& chosen) {
         for (int d : OrDefault(chosen))
             if (std::find(days.begin(), days.end(), d) == days.end())
                 days.push_back(d);
+    };
+    for (int i = 0; i < identities_->Count() && !keys.empty(); ++i) {
+        const TIdentity* person = identities_->Get(i);
+        if (keys.erase(person->FName))
+            take(ParseNotifyDays(person->Option(IdentityOptions::NotifyDays)));
     }
+    if (!keys.empty()) // somebody named who is no longer in the list: the program's rule
+        take({});
     std::sort(days.begin(), days.end(), std::greater<int>());
     return days;
 }

@@ -138,6 +138,9 @@ void TUsageHistory::SetHistoryFolder(const std::string& folder)
 void TUsageHistory::LoadConfirmed()
 {
     confirmed_.Clear();
+    indexed_ = 0;
+    confirmedGreeted_.clear();
+    confirmedWishes_.clear();
     const std::string file = ConfirmedFile();
     if (file.empty() || !IsExistingFile(file))
         return;
@@ -433,13 +436,23 @@ bool TUsageHistory::WasGreeted(int32_t identity, int32_t holiday, int32_t year) 
         if (ParsePending(line, f) && f[0] == identity && f[1] == holiday && f[3] == year)
             return true;
     }
+    IndexConfirmed();
+    return confirmedGreeted_.count({identity, holiday, year}) > 0;
+}
+
+void TUsageHistory::IndexConfirmed() const
+{
     const int64_t n = RecordCount();
-    for (int64_t i = 0; i < n; ++i) {
-        Record r = RecordAt(i);
-        if (r.identity == identity && r.holiday == holiday && r.year == year)
-            return true;
+    if (n < indexed_) {
+        indexed_ = 0;
+        confirmedGreeted_.clear();
+        confirmedWishes_.clear();
     }
-    return false;
+    for (; indexed_ < n; ++indexed_) {
+        const Record r = RecordAt(indexed_);
+        confirmedGreeted_.emplace(r.identity, r.holiday, r.year);
+        confirmedWishes_.insert(r.wish);
+    }
 }
 
 bool TUsageHistory::WishUsed(int32_t wish) const
@@ -450,11 +463,8 @@ bool TUsageHistory::WishUsed(int32_t wish) const
         if (ParsePending(line, f) && f[2] == wish)
             return true;
     }
-    const int64_t n = RecordCount();
-    for (int64_t i = 0; i < n; ++i)
-        if (RecordAt(i).wish == wish)
-            return true;
-    return false;
+    IndexConfirmed();
+    return confirmedWishes_.count(wish) > 0;
 }
 
 std::vector<std::string> TUsageHistory::PendingLines() const

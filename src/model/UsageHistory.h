@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace orlinda {
@@ -123,6 +124,12 @@ private:
     std::map<int32_t, double> localLastSent_;                       // wish -> day
     std::optional<uint32_t> dueTick_;
     mutable TMemoryStream confirmed_{65536, -1, 65536};
+    // The confirmed records' lookups, made as far as indexed_ records and brought up to
+    // date on each question (the file only grows; a reload starts them again).
+    void IndexConfirmed() const;
+    mutable int64_t indexed_ = 0;
+    mutable std::set<std::tuple<int32_t, int32_t, int32_t>> confirmedGreeted_; // identity, holiday, year
+    mutable std::unordered_set<int32_t> confirmedWishes_;
     std::unique_ptr<TDamagedFiles> damaged_;
 };
 
