@@ -262,8 +262,10 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     UpdateActions();
 
-    // 17. Give back the memory that loading used for a moment.
+    // 17. Give back the memory that loading used for a moment: now, and once the first pass
+    // of the event loop has let go of what the lists' first sort used.
     ::malloc_trim(0);
+    QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
 
     // 18.
     if (options.updatedOnStart)
