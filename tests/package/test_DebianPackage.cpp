@@ -109,8 +109,9 @@ TEST_F(DebianPackage, NameFieldsAndDependencies)
     const std::string depends = Field("Depends");
     // Computed from the libraries the programs link.
     EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
-    EXPECT_NE(depends.find("libical3"), std::string::npos) << depends;
     EXPECT_NE(depends.find("libssl3"), std::string::npos) << depends;
+    // The calendar is written by the program itself: libical is only the tests' reader.
+    EXPECT_EQ(depends.find("libical"), std::string::npos) << depends;
 }
 
 TEST_F(DebianPackage, FilesInTheirPlaces)
