@@ -30,7 +30,7 @@ std::string Help()
            "  --email E   the address for an answer\n"
            "  --debug     attach the tail of the program's log (assertions.dat)\n\n"
            "The service's address is the setting \"ServiceURL\" of config.dat, or the\n"
-           "environment variable ORLINDA_SERVICE_URL, or the vendor's host.\n";
+           "environment variable ORLINDA_SERVICE_URL; without either nothing is sent.\n";
 }
 
 int Run(Context& context)

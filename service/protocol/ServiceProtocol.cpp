@@ -1,0 +1,202 @@
+#include "protocol/ServiceProtocol.h"
+
+#include "core/Base64.h"
+#include "core/Scramble.h"
+#include "core/Unicode.h"
+#include "core/ValueEscaping.h"
+#include "net/GzipStream.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace orlinda::service {
+
+namespace {
+
+constexpr const char* kTextKey = "Korvin";  // the greeting client's key of FText
+constexpr size_t kMaxUsageLines = 1000;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string FormDecode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+const std::string& Field(const std::map<std::string, std::string>& form, const std::string& name)
+{
+    static const std::string none;
+    const auto it = form.find(name);
+    return it == form.end() ? none : it->second;
+}
+
+// An undecorated decimal integer (optional minus) of 32 bits; a missing field is 0.
+int32_t Number(const std::map<std::string, std::string>& form, const std::string& name, int32_t low = 0,
+               int32_t high = std::numeric_limits<int32_t>::max())
+{
+    const std::string& text = Field(form, name);
+    if (text.empty())
+        return 0;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
+        throw TBadRequest(name + " is not a number in its range");
+    return value;
+}
+
+std::string UsageSection(const std::vector<TUsageRecord>& records)
+{
+    if (records.empty())
+        return {};
+    std::string s = "[Usage]\r\n";
+    for (const TUsageRecord& r : records)
+        s += std::to_string(r.number) + "|" + std::to_string(r.identity) + "|" + std::to_string(r.holiday) + "|" +
+             std::to_string(r.wish) + "|" + std::to_string(r.year) + "\r\n";
+    return s + "\r\n";
+}
+
+std::string TextSection(const TServiceText& t)
+{
+    std::string s = "[" + std::to_string(t.wishId) + "]\r\n";
+    s += "FText=" + EscapeValue(Scramble(t.body, kTextKey)) + "\r\n";
+    s += "FMinAge=" + std::to_string(t.minAge) + "\r\n";
+    s += "FMaxAge=" + std::to_string(t.maxAge) + "\r\n";
+    s += "FSex=" + std::to_string(t.sex) + "\r\n";
+    s += "FStyle=" + std::to_string(t.style) + "\r\n";
+    s += "FTarget=" + std::to_string(t.target) + "\r\n";
+    s += "FHolidayUID=" + std::to_string(t.holiday) + "\r\n";
+    return s + "\r\n";
+}
+
+// "identity;holiday;wish;year" lines joined by "|".
+std::vector<TUsageRecord> UsageLines(const std::string& text)
+{
+    std::vector<TUsageRecord> records;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('|', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty()) {
+            std::vector<std::string> values;
+            for (size_t from = 0;;) {
+                const size_t to = line.find(';', from);
+                values.push_back(line.substr(from, to == std::string::npos ? std::string::npos : to - from));
+                if (to == std::string::npos)
+                    break;
+                from = to + 1;
+            }
+            if (values.size() != 4 || std::any_of(values.begin(), values.end(), [](const std::string& v) { return v.empty(); }))
+                throw TBadRequest("a usage line is not four values");
+            const std::map<std::string, std::string> parts = {
+                {"identity", values[0]}, {"holiday", values[1]}, {"wish", values[2]}, {"year", values[3]}};
+            records.push_back({0, Number(parts, "identity", std::numeric_limits<int32_t>::min()),
+                               Number(parts, "holiday"), Number(parts, "wish", std::numeric_limits<int32_t>::min()),
+                               Number(parts, "year", 0, 9999)});
+            if (records.size() > kMaxUsageLines)
+                throw TBadRequest("too many usage lines");
+        }
+        start = end + 1;
+    }
+    return records;
+}
+
+std::string DecodeText(const std::string& base64)
+{
+    return Cp1251ToUtf8(Base64Decode(base64));
+}
+
+} // namespace
+
+std::map<std::string, std::string> ParseForm(const std::string& body)
+{
+    std::map<std::string, std::string> form;
+    size_t start = 0;
+    while (start < body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string_view pair(body.data() + start, end - start);
+        const size_t equals = pair.find('=');
+        if (!pair.empty())
+            form[FormDecode(pair.substr(0, equals))] =
+                equals == std::string_view::npos ? std::string() : FormDecode(pair.substr(equals + 1));
+        start = end + 1;
+    }
+    return form;
+}
+
+std::string AnswerGreetings(TServiceStore& store, const std::map<std::string, std::string>& form, int batch)
+{
+    const std::string& action = Field(form, "Action");
+    const int32_t highest = Number(form, "Param3");
+    std::string answer = "[General]\r\nResult=OK\r\n\r\n";
+    if (action == "GetGreetings") {
+        TTextQuery q;
+        q.holiday = Number(form, "Param2");
+        const int32_t batchesSeen = Number(form, "Param4", 0, 1000000);
+        q.sex = Number(form, "Param5", 0, 2);
+        q.style = Number(form, "Param6", 0, 2);
+        q.target = Number(form, "Param7", 0, 100);
+        const bool wantsCount = Number(form, "Param8", 0, 1) == 1;
+        q.limit = batch;
+        q.offset = batchesSeen * batch;
+        if (wantsCount)
+            answer += "[Normal]\r\nCount=" + std::to_string(store.CountTexts(q)) + "\r\n\r\n";
+        answer += UsageSection(store.UsageAfter(highest));
+        for (const TServiceText& t : store.Texts(q))
+            answer += TextSection(t);
+        return answer;
+    }
+    if (action == "SaveUsage") {
+        store.AddUsage(UsageLines(Field(form, "Param2")));
+        return answer + UsageSection(store.UsageAfter(highest));
+    }
+    throw TBadRequest("unknown action");
+}
+
+std::string AnswerContact(TServiceStore& store, const std::map<std::string, std::string>& form)
+{
+    if (Field(form, "Action") != "SendComment")
+        throw TBadRequest("unknown action");
+    TFeedbackMessage m;
+    m.message = DecodeText(Field(form, "MessageText"));
+    if (m.message.empty())
+        throw TBadRequest("an empty message");
+    m.sender = DecodeText(Field(form, "SenderEmail"));
+    if (const std::string& debug = Field(form, "DebugInfo"); !debug.empty()) {
+        try {
+            m.debug = Cp1251ToUtf8(GzipDecompress(Base64Decode(debug)));
+        } catch (const std::exception&) {
+            throw TBadRequest("DebugInfo is not a gzip stream in Base64");
+        }
+    }
+    store.AddFeedback(m);
+    return "OK";
+}
+
+} // namespace orlinda::service

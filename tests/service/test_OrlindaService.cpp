@@ -1,0 +1,158 @@
+// orlinda-service against Orlinda's own client code: orlinda-cli's greeting client and
+// feedback sender talk to a real orlinda-service on loopback (SQLite in a fresh folder),
+// and the operator's commands see what arrived. Requests that are not of the protocol are
+// refused with 400 and never reach the store.
+#include "support/LoopbackPeers.h"
+#include "support/RunCli.h"
+#include "support/TempDir.h"
+
+#include "greetings/GreetingLibrary.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sys/wait.h>
+#include <string>
+
+using namespace orlinda;
+using namespace orlinda::test;
+using Json = nlohmann::json;
+
+namespace {
+
+std::string ServicePath()
+{
+    const char* path = std::getenv("ORLINDA_SERVICE");
+    return path ? path : "";
+}
+
+// Runs orlinda-service with the arguments; its standard output.
+CliResult RunService(const std::vector<std::string>& args)
+{
+    const std::string out = ::testing::TempDir() + "service-out.txt";
+    const std::string err = ::testing::TempDir() + "service-err.txt";
+    std::string command = ShellQuote(ServicePath());
+    for (const std::string& a : args)
+        command += " " + ShellQuote(a);
+    CliResult r;
+    const int status = std::system((command + " >" + out + " 2>" + err).c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+}
+
+class OrlindaService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(ServicePath().empty()) << "ORLINDA_SERVICE is not set";
+        // Three texts of our own for birthdays: one for women, one for anybody, one for men.
+        std::vector<TLibraryGreeting> texts(3);
+        const char* words[] = {"С днём рождения, дорогая!", "С днём рождения!", "С днём рождения, друг!"};
+        for (int i = 0; i < 3; ++i) {
+            texts[i].HolidayUID = 1;
+            texts[i].Sex = i == 0 ? 2 : i == 2 ? 1 : 0;
+            texts[i].Text = words[i];
+            texts[i].WishID = LibraryWishID(1, texts[i].Text);
+        }
+        WriteFile(data_.File("texts.dat"), TGreetingLibrary::Serialize(texts));
+        const CliResult imported = RunService({"texts", "import", data_.File("texts.dat"), "--data", data_.File("service")});
+        ASSERT_EQ(imported.code, 0) << imported.err;
+        EXPECT_EQ(imported.out, "3 texts imported\n");
+        port_ = FreePort();
+        service_ = std::make_unique<Process>(
+            std::vector<std::string>{ServicePath(), "--data", data_.File("service"), "--listen",
+                                     "127.0.0.1:" + std::to_string(port_), "--batch", "2"},
+            data_.File("service.log"));
+        ASSERT_TRUE(WaitForPort(port_, 20000)) << ReadFile(data_.File("service.log"));
+        // The client's own data folder, pointed at the service.
+        std::filesystem::create_directories(client_.File("Tarvell/Orlinda"));
+        WriteFile(client_.File("Tarvell/Orlinda/config.dat"), "ServiceURL=" + Url("") + "\r\n");
+    }
+
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
+
+    CliResult Client(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--data", client_.Path()});
+        return RunCli(args, CliOptions::WithEnvironment("-u ORLINDA_SERVICE_URL"));
+    }
+
+    TempDir data_, client_;
+    int port_ = 0;
+    std::unique_ptr<Process> service_;
+};
+
+} // namespace
+
+TEST_F(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
+{
+    const CliResult r = Client({"greetings", "--holiday", "1", "--sex", "2", "--count", "0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<std::string> fromService;
+    for (const Json& g : Json::parse(r.out))
+        if (g["FWishID"].get<int>() > 0)  // the service's numbers are positive; the library's negative
+            fromService.insert(g["FText"].get<std::string>());
+    // The texts for women and for anybody, not the one for men; two batches of two.
+    EXPECT_EQ(fromService, (std::set<std::string>{"С днём рождения, дорогая!", "С днём рождения!"}));
+}
+
+TEST_F(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
+{
+    const CliResult sent = Client({"feedback", "--text", "Спасибо за программу!", "--email", "anna@example.org"});
+    ASSERT_EQ(sent.code, 0) << sent.err << sent.out;
+    CliResult listed = RunService({"feedback", "--json", "--data", data_.File("service")});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const Json message = Json::parse(listed.out.substr(0, listed.out.find('\n')));
+    EXPECT_NE(message["message"].get<std::string>().find("Спасибо за программу!"), std::string::npos);
+    EXPECT_EQ(message["sender"], "anna@example.org");
+    EXPECT_EQ(RunService({"feedback", "--mark-read", std::to_string(message["id"].get<int>()), "--data",
+                          data_.File("service")})
+                  .code,
+              0);
+    EXPECT_EQ(RunService({"feedback", "--json", "--data", data_.File("service")}).out, "");
+    const Json stats = Json::parse(RunService({"stats", "--json", "--data", data_.File("service")}).out);
+    EXPECT_EQ(stats["texts"], 3);
+    EXPECT_EQ(stats["feedback"], 1);
+    EXPECT_EQ(stats["feedbackWaiting"], 0);
+}
+
+TEST_F(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
+{
+    auto post = [this](const std::string& script, const std::string& body) {
+        const std::string out = data_.File("answer.txt");
+        const std::string command = "curl -s -o " + ShellQuote(out) + " -w '%{http_code}' --data-binary " +
+                                    ShellQuote(body) + " " + ShellQuote(Url(script));
+        FILE* pipe = ::popen(command.c_str(), "r");
+        char code[8] = {};
+        const size_t n = pipe ? std::fread(code, 1, sizeof code - 1, pipe) : 0;
+        if (pipe)
+            ::pclose(pipe);
+        return std::make_pair(std::string(code, n), ReadFile(out));
+    };
+    auto [code, answer] = post("greetings.php", "Action=SaveUsage&Param2=11%3B1%3B-7%3B2026%7C12%3B1%3B5%3B2026&Param3=0");
+    EXPECT_EQ(code, "200");
+    EXPECT_EQ(answer, "[General]\r\nResult=OK\r\n\r\n[Usage]\r\n1|11|1|-7|2026\r\n2|12|1|5|2026\r\n\r\n");
+    // Only the records after the client's highest come back.
+    EXPECT_EQ(post("greetings.php", "Action=SaveUsage&Param2=&Param3=1").second,
+              "[General]\r\nResult=OK\r\n\r\n[Usage]\r\n2|12|1|5|2026\r\n\r\n");
+    const std::string refused[] = {
+        "Action=GetGreetings&Param2=1%27%20OR%201=1",  // not a number
+        "Action=GetGreetings&Param2=1&Param5=7",       // a sex that does not exist
+        "Action=SaveUsage&Param2=1%3B2%3B3&Param3=0",  // three values in a usage line
+        "Action=SaveUsage&Param2=1%3B%3B3%3B4",        // an empty one
+        "Action=DropTables",
+    };
+    for (const std::string& body : refused)
+        EXPECT_EQ(post("greetings.php", body).first, "400") << body;
+    EXPECT_EQ(post("contact.php", "Action=SendComment&MessageText=").first, "400");
+    EXPECT_EQ(post("contact.php", "Action=SendComment&MessageText=0J%2FRgA%3D%3D&DebugInfo=bm90IGd6aXA%3D").first, "400");
+    const Json stats = Json::parse(RunService({"stats", "--json", "--data", data_.File("service")}).out);
+    EXPECT_EQ(stats["usageReports"], 2);
+    EXPECT_EQ(stats["feedback"], 0);
+}
