@@ -16,7 +16,7 @@ struct TServerOptions {
     int ratePerSecond = 50;     // requests a second one address may make (0: no limit)
     std::string certificate;    // PEM files for HTTPS; empty: plain HTTP
     std::string privateKey;
-    int threads = 8;
+    int threads = 64;           // a kept-alive connection holds one while it lasts
 };
 
 // Serves until SIGINT or SIGTERM; returns the exit code (1 when it cannot listen).
