@@ -83,6 +83,8 @@ int Serve(TServiceStore& store, const TServerOptions& options)
     server->set_read_timeout(10, 0);
     server->set_write_timeout(10, 0);
     server->set_keep_alive_timeout(5);
+    // Answers go out at once (Nagle with delayed acknowledgements held each one 40 ms).
+    server->set_tcp_nodelay(true);
 
     auto limit = std::make_shared<TRateLimit>(options.ratePerSecond);
     server->set_pre_routing_handler([limit](const httplib::Request& request, httplib::Response& response) {
@@ -109,8 +111,9 @@ int Serve(TServiceStore& store, const TServerOptions& options)
         };
     };
     const int batch = std::max(1, options.batch);
-    server->Post(R"(/(?:.*/)?greetings\.php)", answer("greetings.php", [&store, batch](const auto& form) {
-                     return AnswerGreetings(store, form, batch);
+    auto cache = std::make_shared<TAnswerCache>();
+    server->Post(R"(/(?:.*/)?greetings\.php)", answer("greetings.php", [&store, cache, batch](const auto& form) {
+                     return AnswerGreetings(store, *cache, form, batch);
                  }));
     server->Post(R"(/(?:.*/)?contact\.php)",
                  answer("contact.php", [&store](const auto& form) { return AnswerContact(store, form); }));

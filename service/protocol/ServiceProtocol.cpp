@@ -150,7 +150,31 @@ std::map<std::string, std::string> ParseForm(const std::string& body)
     return form;
 }
 
-std::string AnswerGreetings(TServiceStore& store, const std::map<std::string, std::string>& form, int batch)
+std::pair<int64_t, std::string> TAnswerCache::Get(TServiceStore& store, const TTextQuery& q)
+{
+    constexpr size_t kMaxAnswers = 10000;
+    const int64_t generation = store.TextsGeneration();
+    const auto key = std::make_tuple(q.holiday, q.sex, q.style, q.target, q.offset, q.limit);
+    {
+        std::lock_guard guard(lock_);
+        if (generation != generation_) {
+            answers_.clear();
+            generation_ = generation;
+        }
+        if (const auto it = answers_.find(key); it != answers_.end())
+            return it->second;
+    }
+    std::pair<int64_t, std::string> made{store.CountTexts(q), {}};
+    for (const TServiceText& t : store.Texts(q))
+        made.second += TextSection(t);
+    std::lock_guard guard(lock_);
+    if (generation == generation_ && answers_.size() < kMaxAnswers)
+        answers_.emplace(key, made);
+    return made;
+}
+
+std::string AnswerGreetings(TServiceStore& store, TAnswerCache& cache, const std::map<std::string, std::string>& form,
+                            int batch)
 {
     const std::string& action = Field(form, "Action");
     const int32_t highest = Number(form, "Param3");
@@ -165,12 +189,11 @@ std::string AnswerGreetings(TServiceStore& store, const std::map<std::string, st
         const bool wantsCount = Number(form, "Param8", 0, 1) == 1;
         q.limit = batch;
         q.offset = batchesSeen * batch;
+        const auto [count, sections] = cache.Get(store, q);
         if (wantsCount)
-            answer += "[Normal]\r\nCount=" + std::to_string(store.CountTexts(q)) + "\r\n\r\n";
+            answer += "[Normal]\r\nCount=" + std::to_string(count) + "\r\n\r\n";
         answer += UsageSection(store.UsageAfter(highest));
-        for (const TServiceText& t : store.Texts(q))
-            answer += TextSection(t);
-        return answer;
+        return answer + sections;
     }
     if (action == "SaveUsage") {
         store.AddUsage(UsageLines(Field(form, "Param2")));

@@ -106,6 +106,7 @@ public:
             db_, "INSERT INTO usage (identity, holiday, wish, year) VALUES (?1, ?2, ?3, ?4)");
         usageAfter_ = std::make_unique<TStatement>(
             db_, "SELECT number, identity, holiday, wish, year FROM usage WHERE number > ?1 ORDER BY number");
+        dataVersion_ = std::make_unique<TStatement>(db_, "PRAGMA data_version");
         addFeedback_ = std::make_unique<TStatement>(
             db_, "INSERT INTO feedback (received, message, sender, debug) VALUES (datetime('now'), ?1, ?2, ?3)");
     }
@@ -117,6 +118,7 @@ public:
         addUsage_.reset();
         usageAfter_.reset();
         addFeedback_.reset();
+        dataVersion_.reset();
         sqlite3_close(db_);
     }
 
@@ -161,6 +163,7 @@ public:
                 putText_->Bind(1, t.wishId).Bind(2, t.holiday).Bind(3, t.sex).Bind(4, t.style).Bind(5, t.target)
                     .Bind(6, t.minAge).Bind(7, t.maxAge).Bind(8, t.body).Run();
             Execute(db_, "COMMIT");
+            ++generation_;
         } catch (...) {
             putText_->Reset();
             Execute(db_, "ROLLBACK");
@@ -224,6 +227,16 @@ public:
         return sqlite3_changes(db_) > 0;
     }
 
+    int64_t TextsGeneration() override
+    {
+        // Another process (orlinda-service texts import) may have changed them: SQLite
+        // counts every change of the file.
+        std::lock_guard guard(lock_);
+        const int64_t version = dataVersion_->Step() ? dataVersion_->Int(0) : 0;
+        dataVersion_->Reset();
+        return version * 1000000 + generation_;
+    }
+
     TServiceStats Stats() override
     {
         std::lock_guard guard(lock_);
@@ -275,7 +288,8 @@ private:
 
     sqlite3* db_ = nullptr;
     std::mutex lock_;
-    std::unique_ptr<TStatement> texts_, count_, putText_, addUsage_, usageAfter_, addFeedback_;
+    int64_t generation_ = 0;
+    std::unique_ptr<TStatement> texts_, count_, putText_, addUsage_, usageAfter_, addFeedback_, dataVersion_;
 };
 
 } // namespace

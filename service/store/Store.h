@@ -58,6 +58,9 @@ public:
     virtual bool MarkRead(int64_t id) = 0;
 
     virtual TServiceStats Stats() = 0;
+
+    // Changes whenever the texts change (answers made from them may be kept until then).
+    virtual int64_t TextsGeneration() = 0;
 };
 
 // The SQLite store of the folder (orlinda-service.db in it), its schema brought up to

@@ -102,6 +102,28 @@ TEST_F(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
     EXPECT_EQ(fromService, (std::set<std::string>{"С днём рождения, дорогая!", "С днём рождения!"}));
 }
 
+TEST_F(OrlindaService, TextsImportedWhileItRunsAreServedAtOnce)
+{
+    auto womensTexts = [this] {
+        std::set<std::string> texts;
+        const CliResult r = Client({"greetings", "--holiday", "1", "--sex", "2", "--count", "0"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const Json& g : Json::parse(r.out))
+            if (g["FWishID"].get<int>() > 0)
+                texts.insert(g["FText"].get<std::string>());
+        return texts;
+    };
+    EXPECT_EQ(womensTexts().size(), 2u);  // answered once: the answers are kept
+    TLibraryGreeting more;
+    more.HolidayUID = 1;
+    more.Sex = 2;
+    more.Text = "Счастья в новом году жизни!";
+    more.WishID = LibraryWishID(1, more.Text);
+    WriteFile(data_.File("more.dat"), TGreetingLibrary::Serialize({more}));
+    ASSERT_EQ(RunService({"texts", "import", data_.File("more.dat"), "--data", data_.File("service")}).code, 0);
+    EXPECT_EQ(womensTexts().count("Счастья в новом году жизни!"), 1u);
+}
+
 TEST_F(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
 {
     const CliResult sent = Client({"feedback", "--text", "Спасибо за программу!", "--email", "anna@example.org"});
