@@ -5,20 +5,26 @@
 //   orlinda-service stats    [--data DIR] [--json]
 //   orlinda-service feedback [--data DIR] [--json] [--all] [--mark-read ID]
 //   orlinda-service texts import FILE [--data DIR]
+//   orlinda-service publish FOLDER VERSION [--data DIR]
 #include "http/ServiceServer.h"
 #include "store/Store.h"
 
+#include "core/AtomicFile.h"
+#include "core/Digest.h"
+#include "core/FileStream.h"
+#include "core/MultiOptions.h"
+#include "core/OptionsList.h"
 #include "greetings/GreetingLibrary.h"
 #include "platform/Folders.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,7 +44,9 @@ constexpr const char* kUsage =
     "  orlinda-service feedback [--data DIR] [--json] [--all] [--mark-read ID]\n"
     "      the feedback messages not read yet (--all: every one); --mark-read marks one read\n"
     "  orlinda-service texts import FILE [--data DIR]\n"
-    "      adds the texts of a greeting library file (Orlinda's greetings.dat format)\n\n"
+    "      adds the texts of a greeting library file (Orlinda's greetings.dat format)\n"
+    "  orlinda-service publish FOLDER VERSION [--data DIR]\n"
+    "      an update: FOLDER's files (as the program's folder holds them) into update/\n\n"
     "DIR holds orlinda-service.db (SQLite) and the update/ folder; default\n"
     "$ORLINDA_SERVICE_DATA, else /var/lib/orlinda-service. --rate 0 turns the per-address\n"
     "limit off (default 50 requests a second).\n";
@@ -181,11 +189,8 @@ int ImportTexts(const TArgs& args)
 {
     if (args.words.size() != 3)
         throw std::invalid_argument("texts import takes one FILE");
-    std::ifstream in(args.words[2], std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
     TGreetingLibrary library;
-    if (!in || !library.Parse(bytes.str()))
+    if (!library.Parse(ReadWholeFile(args.words[2])))
         throw std::invalid_argument(args.words[2] + " is not a greeting library file");
     std::vector<TServiceText> texts;
     for (const TLibraryGreeting& g : library.Texts()) {
@@ -202,6 +207,47 @@ int ImportTexts(const TArgs& args)
         texts.push_back(std::move(t));
     }
     std::cout << OpenStore(args)->PutTexts(texts) << " texts imported\n";
+    return 0;
+}
+
+// The folder's files become one update section for the program's folder, stored as they
+// are under update/appdir/ with their sizes and checksums; the index is written last, so a
+// client never sees an index whose files are not there yet.
+int Publish(const TArgs& args)
+{
+    namespace fs = std::filesystem;
+    if (args.words.size() != 3)
+        throw std::invalid_argument("publish takes FOLDER and VERSION");
+    const fs::path source = args.words[1];
+    const std::string version = args.words[2];
+    if (!fs::is_directory(source))
+        throw std::invalid_argument(source.string() + " is not a folder");
+    const fs::path update = fs::path(DataFolder(args)) / "update";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(source))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), source));
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        throw std::invalid_argument(source.string() + " holds no file");
+    TMultiOptions index;
+    TOptionsList* section = index.FindOrAdd("Section_Program");
+    section->SetValue("Path", "{{AppDir}}");
+    section->SetValue("Description", "Orlinda " + version);
+    int n = 0;
+    for (const fs::path& relative : files) {
+        const std::string bytes = ReadWholeFile((source / relative).string());
+        const fs::path target = update / "appdir" / relative;
+        fs::create_directories(target.parent_path());
+        WriteFileAtomic(target.string(), bytes);
+        std::string name = relative.generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');  // the index's folder separator
+        const std::string size = std::to_string(bytes.size());
+        const std::string crc = std::to_string(static_cast<uint32_t>(Crc32(bytes)));
+        section->SetValue("File_" + std::to_string(++n), size + "|" + crc + "|" + size + "|" + crc + "|" + name);
+    }
+    WriteFileAtomic((update / "index.dat").string(), index.Text());
+    std::cout << "published " << version << ": " << n << (n == 1 ? " file\n" : " files\n");
     return 0;
 }
 
@@ -224,6 +270,8 @@ int main(int argc, char** argv)
             return Feedback(args);
         if (command == "texts" && args.words.size() >= 2 && args.words[1] == "import")
             return ImportTexts(args);
+        if (command == "publish")
+            return Publish(args);
         std::cerr << kUsage;
         return 2;
     } catch (const std::invalid_argument& e) {

@@ -178,3 +178,20 @@ TEST_F(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
     EXPECT_EQ(stats["usageReports"], 2);
     EXPECT_EQ(stats["feedback"], 0);
 }
+
+TEST_F(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
+{
+    std::filesystem::create_directories(data_.File("release/help"));
+    WriteFile(data_.File("release/orlinda.txt"), "version 2.5");
+    WriteFile(data_.File("release/help/index.htm"), "<p>help</p>");
+    const CliResult published = RunService({"publish", data_.File("release"), "2.5.0", "--data", data_.File("service")});
+    ASSERT_EQ(published.code, 0) << published.err;
+    EXPECT_EQ(published.out, "published 2.5.0: 2 files\n");
+    std::filesystem::create_directories(data_.File("installed"));
+    const CliResult updated = Client({"update", "--base", Url("update/"), "--app-dir", data_.File("installed")});
+    ASSERT_EQ(updated.code, 0) << updated.out << updated.err;
+    EXPECT_EQ(ReadFile(data_.File("installed/orlinda.txt")), "version 2.5");
+    EXPECT_EQ(ReadFile(data_.File("installed/help/index.htm")), "<p>help</p>");
+    const CliResult again = Client({"update", "--base", Url("update/"), "--app-dir", data_.File("installed")});
+    EXPECT_NE(again.out.find("nothing to update"), std::string::npos) << again.out;
+}
