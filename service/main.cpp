@@ -1,7 +1,7 @@
 // orlinda-service: the other side of Orlinda's greeting, feedback and update services.
 //
-//   orlinda-service [--data DIR] [--listen ADDR:PORT] [--batch N] [--rate N] [--threads N]
-//                   [--cert FILE --key FILE]
+//   orlinda-service [--data DIR] [--database URL] [--listen ADDR:PORT] [--batch N] [--rate N]
+//                   [--threads N] [--cert FILE --key FILE]
 //   orlinda-service stats    [--data DIR] [--json]
 //   orlinda-service feedback [--data DIR] [--json] [--all] [--mark-read ID]
 //   orlinda-service texts import FILE [--data DIR]
@@ -48,8 +48,9 @@ constexpr const char* kUsage =
     "  orlinda-service publish FOLDER VERSION [--data DIR]\n"
     "      an update: FOLDER's files (as the program's folder holds them) into update/\n\n"
     "DIR holds orlinda-service.db (SQLite) and the update/ folder; default\n"
-    "$ORLINDA_SERVICE_DATA, else /var/lib/orlinda-service. --rate 0 turns the per-address\n"
-    "limit off (default 50 requests a second).\n";
+    "$ORLINDA_SERVICE_DATA, else /var/lib/orlinda-service. Every command also takes\n"
+    "--database postgresql://USER@HOST:PORT/DB: the data in PostgreSQL (the update/ folder\n"
+    "stays in DIR). --rate 0 turns the per-address limit off (default 50 requests a second).\n";
 
 struct TArgs {
     std::vector<std::string> words;
@@ -105,8 +106,8 @@ std::string DataFolder(const TArgs& args)
 
 std::unique_ptr<TServiceStore> OpenStore(const TArgs& args)
 {
-    if (args.values.count("--database"))
-        throw std::invalid_argument("--database: this build keeps its data in SQLite only (--data DIR)");
+    if (auto it = args.values.find("--database"); it != args.values.end())
+        return OpenPostgresStore(it->second);
     const std::string folder = DataFolder(args);
     CreateFolderWithParents(folder);
     return OpenSqliteStore(folder);

@@ -1,5 +1,5 @@
 #pragma once
-// The schema's migrations of service/sql/, built into the program in their order.
+// The schema's migrations of service/sql/<engine>/, built into the program in their order.
 #include <string>
 #include <vector>
 
@@ -10,6 +10,7 @@ struct TMigration {
     std::string sql;
 };
 
-const std::vector<TMigration>& Migrations();
+// engine: "sqlite" or "postgresql".
+const std::vector<TMigration>& Migrations(const std::string& engine);
 
 } // namespace orlinda::service

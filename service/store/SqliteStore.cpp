@@ -270,7 +270,7 @@ private:
             if (s.Step())
                 current = s.Int(0);
         }
-        for (const TMigration& m : Migrations()) {
+        for (const TMigration& m : Migrations("sqlite")) {
             if (m.version <= current)
                 continue;
             Execute(db_, "BEGIN");

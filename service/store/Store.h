@@ -66,5 +66,8 @@ public:
 // The SQLite store of the folder (orlinda-service.db in it), its schema brought up to
 // date at once. Raises std::runtime_error with the engine's message when it cannot.
 std::unique_ptr<TServiceStore> OpenSqliteStore(const std::string& folder);
+// The PostgreSQL store at the address ("postgresql://user@host:port/database" or libpq's
+// "key=value" form), its schema brought up to date at once.
+std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address);
 
 } // namespace orlinda::service

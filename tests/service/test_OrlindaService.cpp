@@ -1,10 +1,11 @@
-// orlinda-service against Orlinda's own client code: orlinda-cli's greeting client and
-// feedback sender talk to a real orlinda-service on loopback (SQLite in a fresh folder),
-// and the operator's commands see what arrived. Requests that are not of the protocol are
+// orlinda-service against Orlinda's own client code: orlinda-cli's greeting client, feedback
+// sender and updater talk to a real orlinda-service on loopback, on SQLite in a fresh folder
+// and on a throw-away PostgreSQL cluster, and the operator's commands see what arrived. Requests that are not of the protocol are
 // refused with 400 and never reach the store.
 #include "support/LoopbackPeers.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
+#include "service/support/PostgresCluster.h"
 
 #include "greetings/GreetingLibrary.h"
 
@@ -46,11 +47,13 @@ CliResult RunService(const std::vector<std::string>& args)
     return r;
 }
 
-class OrlindaService : public ::testing::Test {
+class OrlindaService : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(ServicePath().empty()) << "ORLINDA_SERVICE is not set";
+        if (GetParam() == "postgresql")
+            cluster_ = std::make_unique<PostgresCluster>();
         // Three texts of our own for birthdays: one for women, one for anybody, one for men.
         std::vector<TLibraryGreeting> texts(3);
         const char* words[] = {"С днём рождения, дорогая!", "С днём рождения!", "С днём рождения, друг!"};
@@ -61,18 +64,37 @@ protected:
             texts[i].WishID = LibraryWishID(1, texts[i].Text);
         }
         WriteFile(data_.File("texts.dat"), TGreetingLibrary::Serialize(texts));
-        const CliResult imported = RunService({"texts", "import", data_.File("texts.dat"), "--data", data_.File("service")});
+        const CliResult imported = Service({"texts", "import", data_.File("texts.dat")});
         ASSERT_EQ(imported.code, 0) << imported.err;
         EXPECT_EQ(imported.out, "3 texts imported\n");
         port_ = FreePort();
-        service_ = std::make_unique<Process>(
-            std::vector<std::string>{ServicePath(), "--data", data_.File("service"), "--listen",
-                                     "127.0.0.1:" + std::to_string(port_), "--batch", "2"},
-            data_.File("service.log"));
+        std::vector<std::string> serve = {ServicePath(), "--listen", "127.0.0.1:" + std::to_string(port_), "--batch", "2"};
+        for (const std::string& a : StoreArgs())
+            serve.push_back(a);
+        service_ = std::make_unique<Process>(serve, data_.File("service.log"));
         ASSERT_TRUE(WaitForPort(port_, 20000)) << ReadFile(data_.File("service.log"));
         // The client's own data folder, pointed at the service.
         std::filesystem::create_directories(client_.File("Tarvell/Orlinda"));
         WriteFile(client_.File("Tarvell/Orlinda/config.dat"), "ServiceURL=" + Url("") + "\r\n");
+    }
+
+    // Where the service keeps its data: the folder, and the cluster when there is one.
+    std::vector<std::string> StoreArgs() const
+    {
+        std::vector<std::string> args = {"--data", data_.File("service")};
+        if (cluster_) {
+            args.push_back("--database");
+            args.push_back(cluster_->Url());
+        }
+        return args;
+    }
+
+    // An operator's command on this service's data.
+    CliResult Service(std::vector<std::string> args) const
+    {
+        for (const std::string& a : StoreArgs())
+            args.push_back(a);
+        return RunService(args);
     }
 
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
@@ -83,6 +105,7 @@ protected:
         return RunCli(args, CliOptions::WithEnvironment("-u ORLINDA_SERVICE_URL"));
     }
 
+    std::unique_ptr<PostgresCluster> cluster_;  // made first, gone last
     TempDir data_, client_;
     int port_ = 0;
     std::unique_ptr<Process> service_;
@@ -90,7 +113,7 @@ protected:
 
 } // namespace
 
-TEST_F(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
+TEST_P(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
 {
     const CliResult r = Client({"greetings", "--holiday", "1", "--sex", "2", "--count", "0"});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -102,7 +125,7 @@ TEST_F(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
     EXPECT_EQ(fromService, (std::set<std::string>{"С днём рождения, дорогая!", "С днём рождения!"}));
 }
 
-TEST_F(OrlindaService, TextsImportedWhileItRunsAreServedAtOnce)
+TEST_P(OrlindaService, TextsImportedWhileItRunsAreServedAtOnce)
 {
     auto womensTexts = [this] {
         std::set<std::string> texts;
@@ -120,31 +143,30 @@ TEST_F(OrlindaService, TextsImportedWhileItRunsAreServedAtOnce)
     more.Text = "Счастья в новом году жизни!";
     more.WishID = LibraryWishID(1, more.Text);
     WriteFile(data_.File("more.dat"), TGreetingLibrary::Serialize({more}));
-    ASSERT_EQ(RunService({"texts", "import", data_.File("more.dat"), "--data", data_.File("service")}).code, 0);
+    ASSERT_EQ(Service({"texts", "import", data_.File("more.dat")}).code, 0);
     EXPECT_EQ(womensTexts().count("Счастья в новом году жизни!"), 1u);
 }
 
-TEST_F(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
+TEST_P(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
 {
     const CliResult sent = Client({"feedback", "--text", "Спасибо за программу!", "--email", "anna@example.org"});
     ASSERT_EQ(sent.code, 0) << sent.err << sent.out;
-    CliResult listed = RunService({"feedback", "--json", "--data", data_.File("service")});
+    CliResult listed = Service({"feedback", "--json"});
     ASSERT_EQ(listed.code, 0) << listed.err;
     const Json message = Json::parse(listed.out.substr(0, listed.out.find('\n')));
     EXPECT_NE(message["message"].get<std::string>().find("Спасибо за программу!"), std::string::npos);
     EXPECT_EQ(message["sender"], "anna@example.org");
-    EXPECT_EQ(RunService({"feedback", "--mark-read", std::to_string(message["id"].get<int>()), "--data",
-                          data_.File("service")})
+    EXPECT_EQ(Service({"feedback", "--mark-read", std::to_string(message["id"].get<int>())})
                   .code,
               0);
-    EXPECT_EQ(RunService({"feedback", "--json", "--data", data_.File("service")}).out, "");
-    const Json stats = Json::parse(RunService({"stats", "--json", "--data", data_.File("service")}).out);
+    EXPECT_EQ(Service({"feedback", "--json"}).out, "");
+    const Json stats = Json::parse(Service({"stats", "--json"}).out);
     EXPECT_EQ(stats["texts"], 3);
     EXPECT_EQ(stats["feedback"], 1);
     EXPECT_EQ(stats["feedbackWaiting"], 0);
 }
 
-TEST_F(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
+TEST_P(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
 {
     auto post = [this](const std::string& script, const std::string& body) {
         const std::string out = data_.File("answer.txt");
@@ -174,17 +196,17 @@ TEST_F(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
         EXPECT_EQ(post("greetings.php", body).first, "400") << body;
     EXPECT_EQ(post("contact.php", "Action=SendComment&MessageText=").first, "400");
     EXPECT_EQ(post("contact.php", "Action=SendComment&MessageText=0J%2FRgA%3D%3D&DebugInfo=bm90IGd6aXA%3D").first, "400");
-    const Json stats = Json::parse(RunService({"stats", "--json", "--data", data_.File("service")}).out);
+    const Json stats = Json::parse(Service({"stats", "--json"}).out);
     EXPECT_EQ(stats["usageReports"], 2);
     EXPECT_EQ(stats["feedback"], 0);
 }
 
-TEST_F(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
+TEST_P(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
 {
     std::filesystem::create_directories(data_.File("release/help"));
     WriteFile(data_.File("release/orlinda.txt"), "version 2.5");
     WriteFile(data_.File("release/help/index.htm"), "<p>help</p>");
-    const CliResult published = RunService({"publish", data_.File("release"), "2.5.0", "--data", data_.File("service")});
+    const CliResult published = Service({"publish", data_.File("release"), "2.5.0"});
     ASSERT_EQ(published.code, 0) << published.err;
     EXPECT_EQ(published.out, "published 2.5.0: 2 files\n");
     std::filesystem::create_directories(data_.File("installed"));
@@ -195,3 +217,6 @@ TEST_F(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
     const CliResult again = Client({"update", "--base", Url("update/"), "--app-dir", data_.File("installed")});
     EXPECT_NE(again.out.find("nothing to update"), std::string::npos) << again.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, OrlindaService, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });

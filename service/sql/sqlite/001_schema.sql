@@ -1,5 +1,5 @@
--- orlinda-service's first schema: greeting texts, reported usage and feedback messages.
--- Written for SQLite and PostgreSQL alike (INTEGER keys, TEXT, no engine extensions).
+-- orlinda-service's first schema on SQLite: greeting texts, reported usage and feedback.
+-- sql/postgresql/ holds the same schema in PostgreSQL's words; change both together.
 
 CREATE TABLE greetings (
     wish_id  INTEGER PRIMARY KEY,        -- the number the clients know the text by (> 0)

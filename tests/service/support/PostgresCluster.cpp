@@ -1,0 +1,80 @@
+#include "service/support/PostgresCluster.h"
+
+#include "support/LoopbackPeers.h"
+#include "support/RunCli.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace orlinda::test {
+
+namespace fs = std::filesystem;
+
+std::string PostgresCluster::ServerBin()
+{
+    std::string best;
+    std::error_code error;
+    for (const auto& version : fs::directory_iterator("/usr/lib/postgresql", error)) {
+        const fs::path bin = version.path() / "bin";
+        if (fs::exists(bin / "initdb") && fs::exists(bin / "pg_ctl") && bin.string() > best)
+            best = bin.string();
+    }
+    return best;
+}
+
+std::string PostgresCluster::Run(const std::string& tool, const std::string& arguments) const
+{
+    // The server refuses to run as root: then it runs as the "postgres" user.
+    const std::string as = ::geteuid() == 0 ? "runuser -u postgres -- " : "";
+    const std::string command = as + ShellQuote(ServerBin() + "/" + tool) + " " + arguments + " 2>&1";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        throw std::runtime_error("cannot run " + tool);
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        output.append(buffer.data(), n);
+    if (::pclose(pipe) != 0)
+        throw std::runtime_error(tool + " failed:\n" + output);
+    return output;
+}
+
+PostgresCluster::PostgresCluster()
+{
+    if (ServerBin().empty())
+        throw std::runtime_error("PostgreSQL's server programs are not installed");
+    char pattern[] = "/tmp/orlinda-pg-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error("cannot make a folder for the cluster");
+    folder_ = pattern;
+    if (::geteuid() == 0)
+        RunCommand("chown postgres: " + ShellQuote(folder_));
+    port_ = FreePort();
+    const std::string data = ShellQuote(folder_ + "/data");
+    Run("initdb", "-D " + data + " -A trust -U orlinda -E UTF8 --no-locale");
+    Run("pg_ctl", "-D " + data + " -l " + ShellQuote(folder_ + "/server.log") + " -w -o " +
+                      ShellQuote("-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1" +
+                                 " -c fsync=off") +
+                      " start");
+}
+
+PostgresCluster::~PostgresCluster()
+{
+    try {
+        Run("pg_ctl", "-D " + ShellQuote(folder_ + "/data") + " -m immediate -w stop");
+    } catch (...) {
+    }
+    std::error_code error;
+    fs::remove_all(folder_, error);
+}
+
+std::string PostgresCluster::Url() const
+{
+    return "postgresql://orlinda@127.0.0.1:" + std::to_string(port_) + "/postgres";
+}
+
+} // namespace orlinda::test
