@@ -38,6 +38,11 @@ endif()
 # time in the header: the same bytes on every build).
 set(ORLINDA_DOC_DIR ${CMAKE_BINARY_DIR}/share/doc-build)
 set(ORLINDA_MAN_PAGES Orlinda OrlindaContact orlinda-cli)
+if(TARGET orlinda-service)
+  list(APPEND ORLINDA_MAN_PAGES orlinda-service)
+  # The service's unit: not enabled by the package; "systemctl enable --now orlinda-service".
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/systemd/orlinda-service.service DESTINATION /lib/systemd/system)
+endif()
 set(gzipped)
 foreach(page ${ORLINDA_MAN_PAGES})
   add_custom_command(
@@ -73,7 +78,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "occasion comes near, and offers greeting texts from its own library, sent\n"
        "by e-mail or posted on VKontakte or Odnoklassniki. Contacts come in from\n"
        "vCard files; the occasions go out to any calendar as iCalendar. Also\n"
-       "contains orlinda-cli, the command-line tool over the program's data files.")
+       "contains orlinda-cli, the command-line tool over the program's data files,\n"
+       "and orlinda-service, a greeting, feedback and update service of your own\n"
+       "on SQLite or PostgreSQL.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -161,7 +161,8 @@ TEST_F(DebianPackage, LintianFindsNoErrorsOrWarnings)
     EXPECT_EQ(r.text.find("W: orlinda"), std::string::npos) << r.text;
     // The manual pages of the three programs, the copyright and the changelog are there.
     for (const char* file : {"usr/share/man/man1/Orlinda.1.gz", "usr/share/man/man1/OrlindaContact.1.gz",
-                             "usr/share/man/man1/orlinda-cli.1.gz", "usr/share/doc/orlinda/copyright",
+                             "usr/share/man/man1/orlinda-cli.1.gz", "usr/share/man/man1/orlinda-service.1.gz",
+                             "lib/systemd/system/orlinda-service.service", "usr/share/doc/orlinda/copyright",
                              "usr/share/doc/orlinda/changelog.gz"})
         EXPECT_TRUE(fs::exists(fs::path(root_) / file)) << file;
 }
