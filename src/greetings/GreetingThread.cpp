@@ -507,9 +507,12 @@ void TGreetingThread::AppendLocal()
             ownPool_.push_back(g);
             texts.push_back(&ownPool_.back());
         }
+    // A service that took in this library (orlinda-service texts import) offers its texts
+    // under their numbers made positive: the service's copy stands for the library's.
     if (library_)
         for (const TLibraryGreeting* g : library_->ForHoliday(holidayUID_))
-            texts.push_back(g);
+            if (!pooled.count(-g->WishID))
+                texts.push_back(g);
 
     // The user's own texts first, then the more particular ones (a relation, an age, a
     // sex), each group in a new order every time; texts sent to anyone in the last twelve

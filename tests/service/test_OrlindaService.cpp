@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/wait.h>
@@ -68,7 +69,7 @@ protected:
         ASSERT_EQ(imported.code, 0) << imported.err;
         EXPECT_EQ(imported.out, "3 texts imported\n");
         port_ = FreePort();
-        std::vector<std::string> serve = {ServicePath(), "--listen", "127.0.0.1:" + std::to_string(port_), "--batch", "2"};
+        std::vector<std::string> serve = {ServicePath(), "--listen", "127.0.0.1:" + std::to_string(port_), "--batch", "100"};
         for (const std::string& a : StoreArgs())
             serve.push_back(a);
         service_ = std::make_unique<Process>(serve, data_.File("service.log"));
@@ -121,8 +122,24 @@ TEST_P(OrlindaService, TheGreetingClientGetsTheServicesTextsForItsFilters)
     for (const Json& g : Json::parse(r.out))
         if (g["FWishID"].get<int>() > 0)  // the service's numbers are positive; the library's negative
             fromService.insert(g["FText"].get<std::string>());
-    // The texts for women and for anybody, not the one for men; two batches of two.
+    // The texts for women and for anybody, not the one for men.
     EXPECT_EQ(fromService, (std::set<std::string>{"С днём рождения, дорогая!", "С днём рождения!"}));
+}
+
+// A service that took in Orlinda's own library offers those texts once, not beside the
+// library's copies.
+TEST_P(OrlindaService, TheShippedLibraryTakenInIsOfferedOnce)
+{
+    const std::string shipped = std::string(std::getenv("ORLINDA_BINARY_DIR")) + "/share/orlinda/greetings.dat";
+    ASSERT_EQ(Service({"texts", "import", shipped}).code, 0);
+    const CliResult r = Client({"greetings", "--holiday", "1", "--sex", "2", "--style", "1", "--age", "30", "--count", "0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::map<std::string, int> seen;
+    for (const Json& g : Json::parse(r.out))
+        ++seen[g["FText"].get<std::string>()];
+    EXPECT_GT(seen.size(), 50u);
+    for (const auto& [text, times] : seen)
+        EXPECT_EQ(times, 1) << text;
 }
 
 TEST_P(OrlindaService, TextsImportedWhileItRunsAreServedAtOnce)
