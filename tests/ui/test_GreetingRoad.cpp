@@ -4,6 +4,10 @@
 // balloons, and the chooser reopened; and the way a greeting fails when the mail server
 // is down.
 #include "ModalHelper.h"
+#include "service/support/PostgresCluster.h"
+#include "support/LoopbackPeers.h"
+#include "support/RunCli.h"
+#include "support/TempDir.h"
 
 #include "core/Base64.h"
 #include "core/Clock.h"
@@ -11,6 +15,7 @@
 #include "core/MainThread.h"
 #include "core/OptionsList.h"
 #include "core/Unicode.h"
+#include "greetings/GreetingLibrary.h"
 #include "greetings/GreetingWorkers.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
@@ -39,7 +44,10 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace orlinda;
 using orlinda::test::WhenModal;
@@ -84,13 +92,13 @@ class TestGreetingRoad : public QObject {
     std::unique_ptr<QTemporaryDir> root_;
     std::unique_ptr<test::GreetingService> service_;
 
-    std::unique_ptr<TfrmMain> MakeWindow(int smtpPort)
+    std::unique_ptr<TfrmMain> MakeWindow(int smtpPort, const std::string& serviceUrl = {})
     {
         TOptionsList& s = Settings();
         s.SetValue(SettingsKey::SMTPHost, "127.0.0.1");
         s.SetValue(SettingsKey::SMTPPort, std::to_string(smtpPort));
         s.SetValue(SettingsKey::Sender, "me@example.com");
-        s.SetValue("ServiceURL", service_->BaseUrl());
+        s.SetValue("ServiceURL", serviceUrl.empty() ? service_->BaseUrl() : serviceUrl);
         TfrmMain::TOptions o;
         o.files = TProjectFiles::FromAppPaths();
         o.workers = ProgramWorkers();
@@ -312,6 +320,76 @@ private slots:
         QVERIFY(sentPage);
         QVERIFY(!borisText.isEmpty());
         QVERIFY(borisText != edited);
+    }
+
+    // The same road on our own orlinda-service, on SQLite and on PostgreSQL: the chooser
+    // shows the service's text, the mail goes out, and the usage report reaches the service.
+    void ourOwnServiceGivesTheTextAndLearnsOfItsUse_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << QStringLiteral("sqlite");
+        QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    }
+
+    void ourOwnServiceGivesTheTextAndLearnsOfItsUse()
+    {
+        QFETCH(QString, engine);
+        const char* servicePath = std::getenv("ORLINDA_SERVICE");
+        if (!servicePath || !*servicePath)
+            QSKIP("orlinda-service is not built here");
+        std::unique_ptr<test::PostgresCluster> cluster;
+        if (engine == QLatin1String("postgresql"))
+            cluster = std::make_unique<test::PostgresCluster>();
+        test::TempDir data;
+        std::vector<std::string> store = {"--data", data.File("service")};
+        if (cluster)
+            store.insert(store.end(), {"--database", cluster->Url()});
+        auto service = [&](std::vector<std::string> args) {
+            std::string command = test::ShellQuote(servicePath);
+            for (const std::string& a : args)
+                command += " " + test::ShellQuote(a);
+            for (const std::string& a : store)
+                command += " " + test::ShellQuote(a);
+            return command;
+        };
+        TLibraryGreeting text;
+        text.HolidayUID = 1;
+        text.Text = "С днём рождения! Пусть этот год будет щедрым на радости.";
+        text.WishID = LibraryWishID(1, text.Text);
+        test::WriteFile(data.File("texts.dat"), TGreetingLibrary::Serialize({text}));
+        test::RunCommand(service({"texts", "import", data.File("texts.dat")}) + " >/dev/null");
+        const int port = test::FreePort();
+        std::vector<std::string> serve = {servicePath, "--listen", "127.0.0.1:" + std::to_string(port)};
+        serve.insert(serve.end(), store.begin(), store.end());
+        test::Process running(serve, data.File("service.log"));
+        QVERIFY(test::WaitForPort(port, 20000));
+
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port(), "http://127.0.0.1:" + std::to_string(port) + "/");
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        TProject& p = w->Project();
+        ModalChecks c;
+        CongratulateFromNotification(*w, [&](TdlgChooseGreets& d) {
+            auto finish = qScopeGuard([&] {
+                if (!c.failure.isEmpty())
+                    d.reject();
+            });
+            if (!c.Check(WaitForGreeting(d), "a greeting for Анна"))
+                return;
+            c.Check(d.FocusedRow()->GetValue("WishID") == std::to_string(-text.WishID), "the service's number");
+            c.Check(d.MessageText()->toPlainText() == QString::fromStdString(text.Text), "the service's text");
+            QAbstractItemModel* model = d.Users()->model();
+            model->setData(model->index(RowOf(d, kBoris), 2), Qt::Unchecked, Qt::CheckStateRole);
+            d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
+        }, &c.failure);
+        QVERIFY2(c.failure.isEmpty(), qPrintable(c.failure));
+        QVERIFY(QTest::qWaitFor([&] { return smtp.Messages().size() == 1 && p.Greetings().Count() == 0; }, 30000));
+        // Reported after the client's delay (30 s), then numbered by the service.
+        TUsageHistory& history = p.Greeter().History();
+        QVERIFY(QTest::qWaitFor([&] { return history.PendingLines().empty() && history.WishUsed(-text.WishID); }, 90000));
+        const std::string stats = data.File("stats.json");
+        test::RunCommand(service({"stats", "--json"}) + " >" + test::ShellQuote(stats));
+        QVERIFY2(test::ReadFile(stats).find("\"usageReports\":1") != std::string::npos, test::ReadFile(stats).c_str());
     }
 
     void aMailServerThatIsDownFailsEveryMailGreeting()
