@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -237,3 +238,26 @@ TEST_P(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
 
 INSTANTIATE_TEST_SUITE_P(Engines, OrlindaService, ::testing::Values("sqlite", "postgresql"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// With the operator's certificate the service speaks HTTPS, and the client checks it.
+TEST(OrlindaServiceTls, ServesHttpsWithTheOperatorsCertificate)
+{
+    ASSERT_FALSE(ServicePath().empty()) << "ORLINDA_SERVICE is not set";
+    TempDir data, client;
+    TestCA ca(data.Path());
+    const int port = FreePort();
+    Process service({ServicePath(), "--data", data.File("service"), "--listen", "127.0.0.1:" + std::to_string(port),
+                     "--cert", ca.CertFile, "--key", ca.KeyFile},
+                    data.File("service.log"));
+    ASSERT_TRUE(WaitForPort(port, 20000)) << ReadFile(data.File("service.log"));
+    std::filesystem::create_directories(client.File("Tarvell/Orlinda"));
+    WriteFile(client.File("Tarvell/Orlinda/config.dat"),
+              "ServiceURL=https://localhost:" + std::to_string(port) + "/\r\n");
+    const std::vector<std::string> send = {"--data", client.Path(), "feedback", "--text", "Через HTTPS"};
+    // Trusted: delivered. Not trusted: refused, nothing stored.
+    EXPECT_EQ(RunCli(send, CliOptions::WithEnvironment("-u ORLINDA_SERVICE_URL ORLINDA_CA_FILE=" + ShellQuote(ca.CAFile))).code, 0);
+    EXPECT_NE(RunCli(send, CliOptions::WithEnvironment("-u ORLINDA_SERVICE_URL -u ORLINDA_CA_FILE")).code, 0);
+    const CliResult listed = RunService({"feedback", "--json", "--all", "--data", data.File("service")});
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
+    EXPECT_NE(listed.out.find("Через HTTPS"), std::string::npos) << listed.out;
+}
