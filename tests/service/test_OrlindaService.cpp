@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sys/wait.h>
 #include <string>
 
 using namespace orlinda;
@@ -33,20 +32,9 @@ std::string ServicePath()
     return path ? path : "";
 }
 
-// Runs orlinda-service with the arguments; its standard output.
 CliResult RunService(const std::vector<std::string>& args)
 {
-    const std::string out = ::testing::TempDir() + "service-out.txt";
-    const std::string err = ::testing::TempDir() + "service-err.txt";
-    std::string command = ShellQuote(ServicePath());
-    for (const std::string& a : args)
-        command += " " + ShellQuote(a);
-    CliResult r;
-    const int status = std::system((command + " >" + out + " 2>" + err).c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+    return RunProgram(ServicePath(), args);
 }
 
 class OrlindaService : public ::testing::TestWithParam<std::string> {

@@ -27,12 +27,17 @@ std::string ShellQuote(const std::string& text)
 
 CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options)
 {
+    return RunProgram(CliPath(), args, options);
+}
+
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, const CliOptions& options)
+{
     TempDir io;
     std::string command = options.folder.empty() ? std::string() : "cd " + ShellQuote(options.folder) + " && ";
     command += "env ";
     if (!options.environment.empty())
         command += options.environment + " ";
-    command += ShellQuote(CliPath());
+    command += ShellQuote(program);
     for (const auto& a : args)
         command += " " + ShellQuote(a);
     command += " >" + ShellQuote(io.File("out")) + " 2>" + ShellQuote(io.File("err")) + " <" + ShellQuote(options.input);

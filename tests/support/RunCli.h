@@ -26,5 +26,7 @@ std::string CliPath();
 std::string ShellQuote(const std::string& text);
 // Runs the tool with the arguments and waits for it.
 CliResult RunCli(const std::vector<std::string>& args, const CliOptions& options = {});
+// The same for another program of the build (orlinda-service).
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, const CliOptions& options = {});
 
 } // namespace orlinda::test

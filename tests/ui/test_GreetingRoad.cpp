@@ -345,19 +345,18 @@ private slots:
         if (cluster)
             store.insert(store.end(), {"--database", cluster->Url()});
         auto service = [&](std::vector<std::string> args) {
-            std::string command = test::ShellQuote(servicePath);
-            for (const std::string& a : args)
-                command += " " + test::ShellQuote(a);
-            for (const std::string& a : store)
-                command += " " + test::ShellQuote(a);
-            return command;
+            args.insert(args.end(), store.begin(), store.end());
+            const test::CliResult r = test::RunProgram(servicePath, args);
+            if (r.code != 0)
+                throw std::runtime_error("orlinda-service failed: " + r.err);
+            return r.out;
         };
         TLibraryGreeting text;
         text.HolidayUID = 1;
         text.Text = "С днём рождения! Пусть этот год будет щедрым на радости.";
         text.WishID = LibraryWishID(1, text.Text);
         test::WriteFile(data.File("texts.dat"), TGreetingLibrary::Serialize({text}));
-        test::RunCommand(service({"texts", "import", data.File("texts.dat")}) + " >/dev/null");
+        service({"texts", "import", data.File("texts.dat")});
         const int port = test::FreePort();
         std::vector<std::string> serve = {servicePath, "--listen", "127.0.0.1:" + std::to_string(port)};
         serve.insert(serve.end(), store.begin(), store.end());
@@ -387,9 +386,8 @@ private slots:
         // Reported after the client's delay (30 s), then numbered by the service.
         TUsageHistory& history = p.Greeter().History();
         QVERIFY(QTest::qWaitFor([&] { return history.PendingLines().empty() && history.WishUsed(-text.WishID); }, 90000));
-        const std::string stats = data.File("stats.json");
-        test::RunCommand(service({"stats", "--json"}) + " >" + test::ShellQuote(stats));
-        QVERIFY2(test::ReadFile(stats).find("\"usageReports\":1") != std::string::npos, test::ReadFile(stats).c_str());
+        const std::string stats = service({"stats", "--json"});
+        QVERIFY2(stats.find("\"usageReports\":1") != std::string::npos, stats.c_str());
     }
 
     void aMailServerThatIsDownFailsEveryMailGreeting()
