@@ -3,7 +3,7 @@
 //   orlinda-service [--data DIR] [--database URL] [--listen ADDR:PORT] [--batch N] [--rate N]
 //                   [--threads N] [--cert FILE --key FILE]
 //   orlinda-service stats    [--data DIR] [--json]
-//   orlinda-service feedback [--data DIR] [--json] [--all] [--mark-read ID]
+//   orlinda-service feedback [--data DIR] [--json] [--all] [--show ID] [--mark-read ID]
 //   orlinda-service texts import FILE [--data DIR]
 //   orlinda-service publish FOLDER VERSION [--data DIR]
 #include "http/ServiceServer.h"
@@ -41,8 +41,9 @@ constexpr const char* kUsage =
     "      serves greetings.php, contact.php and update/ (default 127.0.0.1:8080)\n"
     "  orlinda-service stats [--data DIR] [--json]\n"
     "      texts per occasion, usage reports, feedback waiting\n"
-    "  orlinda-service feedback [--data DIR] [--json] [--all] [--mark-read ID]\n"
-    "      the feedback messages not read yet (--all: every one); --mark-read marks one read\n"
+    "  orlinda-service feedback [--data DIR] [--json] [--all] [--show ID] [--mark-read ID]\n"
+    "      the feedback messages not read yet (--all: every one), one of them with its log's\n"
+    "      tail (--show), or one marked read\n"
     "  orlinda-service texts import FILE [--data DIR]\n"
     "      adds the texts of a greeting library file (Orlinda's greetings.dat format)\n"
     "  orlinda-service publish FOLDER VERSION [--data DIR]\n"
@@ -61,7 +62,7 @@ struct TArgs {
 TArgs Parse(int argc, char** argv)
 {
     static const std::set<std::string> valued = {"--data", "--listen", "--batch", "--rate", "--threads",
-                                                 "--cert",  "--key",    "--mark-read", "--database"};
+                                                 "--cert",  "--key",    "--mark-read", "--database", "--show"};
     static const std::set<std::string> flags = {"--json", "--all", "--help"};
     TArgs args;
     for (int i = 1; i < argc; ++i) {
@@ -171,7 +172,13 @@ int Feedback(const TArgs& args)
         }
         return 0;
     }
-    for (const TFeedbackMessage& m : store->Feedback(!args.flags.count("--all"))) {
+    const auto shown = args.values.find("--show");
+    const int64_t only = shown == args.values.end() ? 0 : Whole(shown->second, "--show");
+    bool found = false;
+    for (const TFeedbackMessage& m : store->Feedback(!args.flags.count("--all") && only == 0)) {
+        if (only != 0 && m.id != only)
+            continue;
+        found = true;
         if (args.flags.count("--json")) {
             std::cout << Json{{"id", m.id}, {"received", m.received}, {"message", m.message}, {"sender", m.sender},
                               {"debug", m.debug}, {"read", m.read}}
@@ -180,8 +187,15 @@ int Feedback(const TArgs& args)
         } else {
             std::cout << "#" << m.id << "  " << m.received << " UTC  " << (m.sender.empty() ? "(no address)" : m.sender)
                       << (m.read ? "  (read)" : "") << "\n"
-                      << m.message << "\n\n";
+                      << m.message << "\n";
+            if (only != 0 && !m.debug.empty())
+                std::cout << "--- the program's log ---\n" << m.debug << "\n";
+            std::cout << "\n";
         }
+    }
+    if (only != 0 && !found) {
+        std::cerr << "orlinda-service: no feedback message " << only << "\n";
+        return 1;
     }
     return 0;
 }

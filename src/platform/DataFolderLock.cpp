@@ -37,6 +37,8 @@ std::string Hash(const std::string& folder)
 }
 
 constexpr int kStepMs = 50;
+// How many times a tool looks at the run lock, 10 ms apart, before it takes it for the program's.
+constexpr int kRunLooks = 5;
 
 } // namespace
 
@@ -74,10 +76,17 @@ bool TDataFolderLock::AcquireForTool(int waitMs, std::string& why, void (*onWait
     bool told = false;
     for (int waited = 0;; waited += kStepMs) {
         // The run lock free means no program runs on the folder; it is let go at once (a
-        // program starting meanwhile tries it again for a moment).
-        if (run_.TryAcquire()) {
-            run_.Release();
-        } else {
+        // program starting meanwhile tries it again for a moment). Another tool looks at it
+        // the same way for a moment too: only a lock that stays taken is the program's.
+        bool free = false;
+        for (int look = 0; look < kRunLooks && !free; ++look) {
+            free = run_.TryAcquire();
+            if (free)
+                run_.Release();
+            else if (look + 1 < kRunLooks)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!free) {
             why = "Orlinda is running on this data folder: close it first, or make the change in its window";
             return false;
         }

@@ -166,6 +166,10 @@ TEST_P(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
                   .code,
               0);
     EXPECT_EQ(Service({"feedback", "--json"}).out, "");
+    // Read or not, one message can be shown; an unknown number is an error.
+    EXPECT_NE(Service({"feedback", "--show", std::to_string(message["id"].get<int>())}).out.find("Спасибо за программу!"),
+              std::string::npos);
+    EXPECT_EQ(Service({"feedback", "--show", "999"}).code, 1);
     const Json stats = Json::parse(Service({"stats", "--json"}).out);
     EXPECT_EQ(stats["texts"], 3);
     EXPECT_EQ(stats["feedback"], 1);
@@ -248,4 +252,32 @@ TEST(OrlindaServiceTls, ServesHttpsWithTheOperatorsCertificate)
     const CliResult listed = RunService({"feedback", "--json", "--all", "--data", data.File("service")});
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1) << listed.out;
     EXPECT_NE(listed.out.find("Через HTTPS"), std::string::npos) << listed.out;
+}
+
+// One address asking faster than its rate is told to wait (429) and none of it reaches
+// the store; the limit lives in memory only.
+TEST(OrlindaServiceRate, AnAddressAskingTooFastIsToldToWait)
+{
+    ASSERT_FALSE(ServicePath().empty()) << "ORLINDA_SERVICE is not set";
+    TempDir data;
+    const int port = FreePort();
+    Process service({ServicePath(), "--data", data.File("service"), "--listen", "127.0.0.1:" + std::to_string(port),
+                     "--rate", "2"},
+                    data.File("service.log"));
+    ASSERT_TRUE(WaitForPort(port, 20000)) << ReadFile(data.File("service.log"));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/greetings.php";
+    std::string codes;
+    for (int i = 0; i < 10; ++i) {
+        const CliResult r = RunProgram("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code} ", "--data",
+                                                "Action=SaveUsage&Param2=1%3B1%3B1%3B2026&Param3=0", url});
+        codes += r.out;
+    }
+    EXPECT_NE(codes.find("200"), std::string::npos) << codes;
+    EXPECT_NE(codes.find("429"), std::string::npos) << codes;
+    const Json stats = Json::parse(RunService({"stats", "--json", "--data", data.File("service")}).out);
+    // Only the requests let through were stored.
+    size_t okCount = 0;
+    for (size_t at = codes.find("200"); at != std::string::npos; at = codes.find("200", at + 3))
+        ++okCount;
+    EXPECT_EQ(stats["usageReports"].get<size_t>(), okCount);
 }
