@@ -2,6 +2,7 @@
 
 #include "core/Base64.h"
 #include "core/Scramble.h"
+#include "core/TextUtils.h"
 #include "core/Unicode.h"
 #include "core/ValueEscaping.h"
 #include "net/GzipStream.h"
@@ -16,35 +17,6 @@ namespace {
 
 constexpr const char* kTextKey = "Korvin";  // the greeting client's key of FText
 constexpr size_t kMaxUsageLines = 1000;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string FormDecode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 const std::string& Field(const std::map<std::string, std::string>& form, const std::string& name)
 {
@@ -143,8 +115,8 @@ std::map<std::string, std::string> ParseForm(const std::string& body)
         const std::string_view pair(body.data() + start, end - start);
         const size_t equals = pair.find('=');
         if (!pair.empty())
-            form[FormDecode(pair.substr(0, equals))] =
-                equals == std::string_view::npos ? std::string() : FormDecode(pair.substr(equals + 1));
+            form[PercentDecode(pair.substr(0, equals), true)] =
+                equals == std::string_view::npos ? std::string() : PercentDecode(pair.substr(equals + 1), true);
         start = end + 1;
     }
     return form;

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orlinda {
@@ -36,6 +37,9 @@ std::u16string NumberWide(long long n);
 // Form encoding of a POST body field: space as '+', a few safe characters kept,
 // every other byte as %XX (upper case).
 std::string UrlEncodeForm(const std::string& text);
+// The reverse of percent encoding: %XX (either case) becomes its byte, anything else stays;
+// with plusIsSpace (a form's field) '+' becomes a space.
+std::string PercentDecode(std::string_view text, bool plusIsSpace = false);
 
 // Text typed with the Latin keyboard layout while the Russian one was meant: each
 // character of the Latin layout becomes the Russian character on the same key.

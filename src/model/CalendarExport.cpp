@@ -12,13 +12,9 @@
 
 #include "model/IcsWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
-#include <algorithm>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 

@@ -44,6 +44,14 @@ const std::vector<int>& OrDefault(const std::vector<int>& days)
     return days.empty() ? kDefaultNotifyDays : days;
 }
 
+void JoinNotifyDays(std::vector<int>& days, const std::vector<int>& chosen)
+{
+    for (int d : OrDefault(chosen))
+        if (std::find(days.begin(), days.end(), d) == days.end())
+            days.push_back(d);
+    std::sort(days.begin(), days.end(), std::greater<int>());
+}
+
 TDateTime FirstNotice(TDateTime date, TDateTime now, const std::vector<int>& days)
 {
     // The earliest chosen day; when the occasion is nearer than that already, today.

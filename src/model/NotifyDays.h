@@ -23,6 +23,9 @@ std::string NotifyDaysText(const std::vector<int>& days);
 std::string NotifyDaysSetting(const std::vector<int>& days);
 // A day list, or the program's rule when it is empty.
 const std::vector<int>& OrDefault(const std::vector<int>& days);
+// Adds one person's choice (or the program's rule when there is none) to the days of an
+// occasion that greets several: each day once, largest first.
+void JoinNotifyDays(std::vector<int>& days, const std::vector<int>& chosen);
 
 // The first notice for an occasion on `date` seen from `now`: the earliest chosen day, or
 // today when that has passed (the occasion is near already); midnight.

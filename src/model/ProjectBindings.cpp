@@ -15,9 +15,7 @@
 #include "model/NotifyDays.h"
 #include "model/SettingsKeys.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,12 +61,7 @@ struct Recipients {
     // note: what the lists and notices add after the name ("35 лет").
     void Add(const TIdentity& person, const std::u16string& note = {})
     {
-        const std::vector<int> chosen = ParseNotifyDays(person.Option(IdentityOptions::NotifyDays));
-        for (int d : OrDefault(chosen)) // kept in a variable: OrDefault returns a reference to it
-            if (std::find(notifyDays.begin(), notifyDays.end(), d) == notifyDays.end()) {
-                notifyDays.push_back(d);
-                std::sort(notifyDays.begin(), notifyDays.end(), std::greater<int>());
-            }
+        JoinNotifyDays(notifyDays, ParseNotifyDays(person.Option(IdentityOptions::NotifyDays)));
         people.SetValue(person.FName, Utf8EncodeWide(person.FDisplayName));
         names += NameLine(person.FDisplayName);
         if (!note.empty())
@@ -303,19 +296,13 @@ std::vector<int> TProject::NotifyDaysOf(const THoliminder& binding) const
     std::unordered_set<std::string> keys;
     for (int i = 0; i < people.Count(); ++i)
         keys.insert(people.Name(i));
-    auto take = [&days](const std::vector<int>& chosen) {
-        for (int d : OrDefault(chosen))
-            if (std::find(days.begin(), days.end(), d) == days.end())
-                days.push_back(d);
-    };
     for (int i = 0; i < identities_->Count() && !keys.empty(); ++i) {
         const TIdentity* person = identities_->Get(i);
         if (keys.erase(person->FName))
-            take(ParseNotifyDays(person->Option(IdentityOptions::NotifyDays)));
+            JoinNotifyDays(days, ParseNotifyDays(person->Option(IdentityOptions::NotifyDays)));
     }
     if (!keys.empty()) // somebody named who is no longer in the list: the program's rule
-        take({});
-    std::sort(days.begin(), days.end(), std::greater<int>());
+        JoinNotifyDays(days, {});
     return days;
 }
 

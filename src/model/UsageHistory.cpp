@@ -138,9 +138,7 @@ void TUsageHistory::SetHistoryFolder(const std::string& folder)
 void TUsageHistory::LoadConfirmed()
 {
     confirmed_.Clear();
-    indexed_ = 0;
-    confirmedGreeted_.clear();
-    confirmedWishes_.clear();
+    indexed_ = -1;  // made again from the first record at the next question
     const std::string file = ConfirmedFile();
     if (file.empty() || !IsExistingFile(file))
         return;
@@ -443,7 +441,7 @@ bool TUsageHistory::WasGreeted(int32_t identity, int32_t holiday, int32_t year) 
 void TUsageHistory::IndexConfirmed() const
 {
     const int64_t n = RecordCount();
-    if (n < indexed_) {
+    if (indexed_ < 0 || n < indexed_) {
         indexed_ = 0;
         confirmedGreeted_.clear();
         confirmedWishes_.clear();

@@ -125,7 +125,8 @@ private:
     std::optional<uint32_t> dueTick_;
     mutable TMemoryStream confirmed_{65536, -1, 65536};
     // The confirmed records' lookups, made as far as indexed_ records and brought up to
-    // date on each question (the file only grows; a reload starts them again).
+    // date on each question (the file only grows; a reload sets indexed_ to -1, which
+    // starts them again).
     void IndexConfirmed() const;
     mutable int64_t indexed_ = 0;
     mutable std::set<std::tuple<int32_t, int32_t, int32_t>> confirmedGreeted_; // identity, holiday, year

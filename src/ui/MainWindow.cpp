@@ -262,9 +262,8 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     UpdateActions();
 
-    // 17. Give back the memory that loading used for a moment: now, and once the first pass
-    // of the event loop has let go of what the lists' first sort used.
-    ::malloc_trim(0);
+    // 17. Give back the memory that loading and the lists' first sort used for a moment,
+    // once the first pass of the event loop has let go of it (not before the window shows).
     QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
 
     // 18.

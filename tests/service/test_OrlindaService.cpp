@@ -180,14 +180,8 @@ TEST_P(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
 {
     auto post = [this](const std::string& script, const std::string& body) {
         const std::string out = data_.File("answer.txt");
-        const std::string command = "curl -s -o " + ShellQuote(out) + " -w '%{http_code}' --data-binary " +
-                                    ShellQuote(body) + " " + ShellQuote(Url(script));
-        FILE* pipe = ::popen(command.c_str(), "r");
-        char code[8] = {};
-        const size_t n = pipe ? std::fread(code, 1, sizeof code - 1, pipe) : 0;
-        if (pipe)
-            ::pclose(pipe);
-        return std::make_pair(std::string(code, n), ReadFile(out));
+        const CliResult r = RunProgram("curl", {"-s", "-o", out, "-w", "%{http_code}", "--data-binary", body, Url(script)});
+        return std::make_pair(r.out, ReadFile(out));
     };
     auto [code, answer] = post("greetings.php", "Action=SaveUsage&Param2=11%3B1%3B-7%3B2026%7C12%3B1%3B5%3B2026&Param3=0");
     EXPECT_EQ(code, "200");

@@ -52,7 +52,6 @@ const QString State = QStringLiteral("Государственный празд�
 const QString Professional = QStringLiteral("Профессиональный праздник");
 } // namespace hint
 
-
 int CompareDate(TDateTime a, TDateTime b)
 {
     // No date (0) goes after all others.

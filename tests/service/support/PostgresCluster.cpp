@@ -3,8 +3,6 @@
 #include "support/LoopbackPeers.h"
 #include "support/RunCli.h"
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -25,22 +23,19 @@ std::string PostgresCluster::ServerBin()
     return best;
 }
 
-std::string PostgresCluster::Run(const std::string& tool, const std::string& arguments) const
+std::string PostgresCluster::Run(const std::string& tool, const std::vector<std::string>& arguments) const
 {
     // The server refuses to run as root: then it runs as the "postgres" user.
-    const std::string as = ::geteuid() == 0 ? "runuser -u postgres -- " : "";
-    const std::string command = as + ShellQuote(ServerBin() + "/" + tool) + " " + arguments + " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + tool);
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    if (::pclose(pipe) != 0)
-        throw std::runtime_error(tool + " failed:\n" + output);
-    return output;
+    std::vector<std::string> args = arguments;
+    std::string program = ServerBin() + "/" + tool;
+    if (::geteuid() == 0) {
+        args.insert(args.begin(), {"-u", "postgres", "--", program});
+        program = "runuser";
+    }
+    const CliResult r = RunProgram(program, args);
+    if (r.code != 0)
+        throw std::runtime_error(tool + " failed:\n" + r.out + r.err);
+    return r.out;
 }
 
 PostgresCluster::PostgresCluster()
@@ -54,18 +49,17 @@ PostgresCluster::PostgresCluster()
     if (::geteuid() == 0)
         RunCommand("chown postgres: " + ShellQuote(folder_));
     port_ = FreePort();
-    const std::string data = ShellQuote(folder_ + "/data");
-    Run("initdb", "-D " + data + " -A trust -U orlinda -E UTF8 --no-locale");
-    Run("pg_ctl", "-D " + data + " -l " + ShellQuote(folder_ + "/server.log") + " -w -o " +
-                      ShellQuote("-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1" +
-                                 " -c fsync=off") +
-                      " start");
+    const std::string data = folder_ + "/data";
+    Run("initdb", {"-D", data, "-A", "trust", "-U", "orlinda", "-E", "UTF8", "--no-locale"});
+    Run("pg_ctl", {"-D", data, "-l", folder_ + "/server.log", "-w", "-o",
+                   "-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -c fsync=off",
+                   "start"});
 }
 
 PostgresCluster::~PostgresCluster()
 {
     try {
-        Run("pg_ctl", "-D " + ShellQuote(folder_ + "/data") + " -m immediate -w stop");
+        Run("pg_ctl", {"-D", folder_ + "/data", "-m", "immediate", "-w", "stop"});
     } catch (...) {
     }
     std::error_code error;

@@ -3,6 +3,7 @@
 // free port on 127.0.0.1 with trust authentication, stopped and removed afterwards. Uses
 // Debian's server programs (/usr/lib/postgresql/N/bin); as root it runs them as "postgres".
 #include <string>
+#include <vector>
 
 namespace orlinda::test {
 
@@ -21,7 +22,7 @@ public:
     std::string Url() const;
 
 private:
-    std::string Run(const std::string& tool, const std::string& arguments) const;
+    std::string Run(const std::string& tool, const std::vector<std::string>& arguments) const;
     std::string folder_;
     int port_ = 0;
 };
