@@ -15,6 +15,9 @@ public:
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
     virtual int64_t Size() = 0;
+    // A stream over bytes in memory hands out the next count bytes and moves past them;
+    // nullptr (and no move) when fewer are left or the stream cannot.
+    virtual const unsigned char* Take(int64_t) { return nullptr; }
 
     int64_t Position() { return Seek(0, SeekOrigin::Current); }
     void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }

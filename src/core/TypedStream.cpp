@@ -46,6 +46,13 @@ uint32_t LoadLE32(const unsigned char* b)
 // Reads tag and size; returns the size.
 int32_t GetHeader(TStream& stream, uint8_t expectedTag)
 {
+    if (const unsigned char* p = stream.Take(5)) {
+        if (p[0] != expectedTag) {
+            stream.Seek(-4, SeekOrigin::Current);  // only the tag is consumed
+            throw Error(typeError);
+        }
+        return static_cast<int32_t>(LoadLE32(p + 1));
+    }
     uint8_t tag = 0;
     if (stream.Read(&tag, 1) != 1)
         throw Error(readError);
@@ -68,6 +75,25 @@ void CheckPayload(TStream& stream, int32_t size)
     int64_t position = stream.Position();
     if (total < 0 || position < 0 || size > total - position)
         throw Error(readError);
+}
+
+// A whole integer or real value from a stream in memory, its payload returned; nullptr
+// when the stream hands out no bytes. Fails as GetHeader and ReadInteger do, leaving the
+// position where they would.
+const unsigned char* TakeFixed(TStream& stream, uint8_t tag, int32_t size)
+{
+    const unsigned char* p = stream.Take(5 + size);
+    if (!p)
+        return nullptr;
+    if (p[0] != tag) {
+        stream.Seek(-4 - size, SeekOrigin::Current);
+        throw Error(typeError);
+    }
+    if (static_cast<int32_t>(LoadLE32(p + 1)) != size) {
+        stream.Seek(-size, SeekOrigin::Current);
+        throw Error(sizeError);
+    }
+    return p + 5;
 }
 
 } // namespace
@@ -115,6 +141,8 @@ void WriteWideString(TStream& stream, const std::u16string& text)
 
 int32_t ReadInteger(TStream& stream)
 {
+    if (const unsigned char* p = TakeFixed(stream, StreamTagInteger, 4))
+        return static_cast<int32_t>(LoadLE32(p));
     if (GetHeader(stream, StreamTagInteger) != 4)
         throw Error(sizeError);
     unsigned char b[4];
@@ -124,10 +152,14 @@ int32_t ReadInteger(TStream& stream)
 
 double ReadDouble(TStream& stream)
 {
-    if (GetHeader(stream, StreamTagDouble) != 8)
-        throw Error(sizeError);
     unsigned char b[8];
-    Get(stream, b, 8);
+    if (const unsigned char* p = TakeFixed(stream, StreamTagDouble, 8)) {
+        std::memcpy(b, p, 8);
+    } else {
+        if (GetHeader(stream, StreamTagDouble) != 8)
+            throw Error(sizeError);
+        Get(stream, b, 8);
+    }
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
         v |= uint64_t(b[i]) << (8 * i);
@@ -139,6 +171,9 @@ double ReadDouble(TStream& stream)
 std::string ReadAnsiString(TStream& stream)
 {
     int32_t size = GetHeader(stream, StreamTagAnsiString);
+    if (size > 0)
+        if (const unsigned char* p = stream.Take(size))
+            return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(size));
     CheckPayload(stream, size);
     std::string text(static_cast<size_t>(size), '\0');
     Get(stream, text.data(), size);
@@ -150,14 +185,19 @@ std::u16string ReadWideString(TStream& stream)
     int32_t size = GetHeader(stream, StreamTagWideString);
     if (size % 2 != 0)
         throw Error(readError);
+    auto decode = [size](const unsigned char* bytes) {
+        std::u16string text(static_cast<size_t>(size / 2), u'\0');
+        for (size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        return text;
+    };
+    if (size > 0)
+        if (const unsigned char* p = stream.Take(size))
+            return decode(p);
     CheckPayload(stream, size);
     std::string bytes(static_cast<size_t>(size), '\0');
     Get(stream, bytes.data(), size);
-    std::u16string text(static_cast<size_t>(size / 2), u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return text;
+    return decode(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
 // --- memory streams ----------------------------------------------------------------------
@@ -170,6 +210,23 @@ int64_t SeekTarget(int64_t offset, SeekOrigin origin, int64_t position, int64_t 
     return target < 0 ? 0 : target;
 }
 } // namespace
+
+TBytesReadStream::TBytesReadStream(TBytesReadStream&& other) noexcept
+    : owned_(std::move(other.owned_)), bytes_(other.owns_ ? std::string_view(owned_) : other.bytes_),
+      owns_(other.owns_), position_(other.position_)
+{
+    other.bytes_ = {};
+    other.position_ = 0;
+}
+
+const unsigned char* TBytesReadStream::Take(int64_t count)
+{
+    if (count < 0 || count > static_cast<int64_t>(bytes_.size()) - position_)
+        return nullptr;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data()) + position_;
+    position_ += count;
+    return p;
+}
 
 int64_t TBytesReadStream::Read(void* buffer, int64_t count)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace orlinda {
@@ -44,18 +45,25 @@ constexpr int64_t DoubleStreamSize = 13;
 inline int64_t AnsiStreamSize(const std::string& text) { return static_cast<int64_t>(text.size()) + 5; }
 inline int64_t WideStreamSize(const std::u16string& text) { return 2 * static_cast<int64_t>(text.size()) + 5; }
 
-// A read-only stream over bytes held in memory, for parsing whole files quickly.
-// The bytes are copied in (or moved in) and owned by the stream.
+// A read-only stream over bytes held in memory, for parsing whole files quickly. It owns
+// bytes moved into it; given a view (or a string lvalue) it reads bytes that the caller
+// keeps alive meanwhile.
 class TBytesReadStream : public TStream {
 public:
-    explicit TBytesReadStream(std::string bytes) : bytes_(std::move(bytes)) {}
+    explicit TBytesReadStream(std::string&& bytes) : owned_(std::move(bytes)), bytes_(owned_), owns_(true) {}
+    explicit TBytesReadStream(std::string_view bytes) : bytes_(bytes) {}
+    TBytesReadStream(TBytesReadStream&& other) noexcept;
+    TBytesReadStream& operator=(TBytesReadStream&&) = delete;
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void*, int64_t) override { return 0; }
     int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+    const unsigned char* Take(int64_t count) override;
 
 private:
-    std::string bytes_;
+    std::string owned_;
+    std::string_view bytes_;
+    bool owns_ = false;
     int64_t position_ = 0;
 };
 

@@ -31,9 +31,9 @@ private:
     int64_t limit_;
 };
 
-TBytesReadStream StreamOf(const std::string& bytes)
+TBytesReadStream StreamOf(std::string bytes)
 {
-    return TBytesReadStream(bytes);
+    return TBytesReadStream(std::move(bytes));
 }
 
 std::string Message(const std::function<void()>& f)

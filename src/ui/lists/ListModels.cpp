@@ -602,9 +602,11 @@ void TRecordListModel::EndUpdate()
 TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEvent event)
 {
     switch (event) {
-    case TNamedObjectEvent::Added:
+    case TNamedObjectEvent::Added: {
         if (!item)
             break;
+        // Records read from the file are not news: nobody selects them or writes them back.
+        const bool loading = isLoading_ && isLoading_();
         if (updating_ > 0) {
             pending_.push_back(item);
         } else {
@@ -612,11 +614,13 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
             beginInsertRows({}, row, row);
             rows_.push_back(item);
             endInsertRows();
-            if (!(isLoading_ && isLoading_()))
+            if (!loading)
                 emit recordAdded(item);
         }
-        emit listAdded(item);
+        if (!loading)
+            emit listAdded(item);
         break;
+    }
     case TNamedObjectEvent::Removing: {
         auto p = std::find(pending_.begin(), pending_.end(), item);
         if (p != pending_.end()) {
