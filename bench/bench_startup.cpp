@@ -50,7 +50,7 @@ void WriteData(const std::string& folder, int people, int reminders, TDateTime n
     TIdentityList ids;
     for (int i = 0; i < people; ++i) {
         auto p = std::make_unique<TIdentity>();
-        p->FName = NewRecordKey() + std::to_string(i);
+        p->FName = FormatRecordKey(2026, 1, 1, i);  // the program's own key form, each its own
         const std::string number = std::to_string(i);
         p->FDisplayName = u"Человек номер " + std::u16string(number.begin(), number.end());
         p->FBirthday = EncodeDate(1950 + i % 50, 1 + i % 12, 1 + i % 28);
@@ -63,7 +63,7 @@ void WriteData(const std::string& folder, int people, int reminders, TDateTime n
     TReminderList list;
     for (int i = 0; i < reminders; ++i) {
         auto r = std::make_unique<TReminder>();
-        r->FName = NewRecordKey() + std::to_string(i);
+        r->FName = FormatRecordKey(2026, 1, 2, i);
         r->FText = u"Напоминание";
         r->FStart = r->FNext = now + 30 + i; // nothing due during the measurement
         r->FEnabled = 1;

@@ -2,6 +2,7 @@
 
 #include "core/Error.h"
 
+#include <cstring>
 #include <memory>
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -39,6 +40,41 @@ int32_t Crc32(const std::string& bytes)
         left -= chunk;
     }
     return static_cast<int32_t>(static_cast<uint32_t>(crc));
+}
+
+namespace {
+
+// 64 x 64 -> 128-bit product folded to 64 bits: the mixing step.
+__extension__ using TUint128 = unsigned __int128;
+
+uint64_t Fold(uint64_t a, uint64_t b)
+{
+    const TUint128 product = static_cast<TUint128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+uint64_t Load64(const unsigned char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+uint64_t Digest64(std::string_view bytes)
+{
+    constexpr uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL, k2 = 0x8ebc6af09c88c6e3ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t left = bytes.size();
+    uint64_t h = Fold(bytes.size() ^ k0, k1);
+    for (; left >= 16; p += 16, left -= 16)
+        h = Fold(Load64(p) ^ k1, Load64(p + 8) ^ h);
+    unsigned char tail[16] = {};
+    if (left > 0)
+        std::memcpy(tail, p, left);
+    h = Fold(Load64(tail) ^ k2 ^ left, Load64(tail + 8) ^ h);
+    return Fold(h ^ k0, bytes.size() ^ k2);
 }
 
 } // namespace orlinda

@@ -58,10 +58,11 @@ public:
 
     // The list that holds the object; null when free-standing.
     TNamedObjectList* FOwner = nullptr;
-    int32_t FID = -1;
     std::string FName;
     // The view node that shows the object; never saved.
     void* FData = nullptr;
+    // Last, so that a record class's first 4-byte field fills the space after it.
+    int32_t FID = -1;
 };
 
 } // namespace orlinda

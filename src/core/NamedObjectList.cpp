@@ -32,24 +32,41 @@ int64_t TNamedObjectList::GetStreamSize() const
 
 void TNamedObjectList::SaveToStream(TStream& stream) const
 {
-    for (const auto& item : items_)
+    SaveToStream(stream, {});
+}
+
+void TNamedObjectList::SaveToStream(TStream& stream, const TRecordBytes& saved) const
+{
+    for (const auto& item : items_) {
+        const int64_t from = saved ? stream.Position() : 0;
         item->SaveToStream(stream);
+        if (saved)
+            saved(*item, from, stream.Position());
+    }
 }
 
 int TNamedObjectList::LoadFromStream(TStream& stream, int count)
 {
+    return LoadFromStream(stream, count, {});
+}
+
+int TNamedObjectList::LoadFromStream(TStream& stream, int count, const TRecordBytes& read)
+{
     if (count == 0)
         return 0;
-    int read = 0;
+    int done = 0;
     for (;;) {
-        if (stream.Position() >= stream.Size())
-            return read;
+        const int64_t from = stream.Position();
+        if (from >= stream.Size())
+            return done;
         auto item = CreateItem();
         item->LoadFromStream(stream); // on failure the item goes, the earlier ones stay
+        if (read)
+            read(*item, from, stream.Position());
         Add(std::move(item));          // a rejected item is destroyed here
-        ++read;
-        if (count > 0 && read >= count)
-            return read;
+        ++done;
+        if (count > 0 && done >= count)
+            return done;
     }
 }
 

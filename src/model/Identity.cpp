@@ -78,14 +78,14 @@ void TIdentity::LoadFromStream(TStream& stream)
 bool TIdentity::GreetsOnHoliday(int32_t holidayNumber) const
 {
     TOptionsList holidays;
-    holidays.SetText(FHolidays);
+    holidays.SetText(FHolidays.str());
     return holidays.GetValue(std::to_string(holidayNumber)) == GreetMark;
 }
 
 void TIdentity::SetGreetsOnHoliday(int32_t holidayNumber, bool greet)
 {
     TOptionsList holidays;
-    holidays.SetText(FHolidays);
+    holidays.SetText(FHolidays.str());
     holidays.SetValue(std::to_string(holidayNumber), greet ? GreetMark : "");
     FHolidays = holidays.Text();
 }

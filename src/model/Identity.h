@@ -42,16 +42,16 @@ public:
     // The fields after FID and FName, in stream order.
     static TRecordFields<TIdentity> Fields();
 
-    // Stored fields, in stream order after FID and FName (FName is the record key).
+    // Stored fields (Fields() gives their stream order; FName is the record key).
+    int32_t FMarriageCongrat = 0; // 1 = congratulate on the wedding anniversary
     std::u16string FDisplayName;  // the name as entered and shown
     std::string FSex;             // "Female", or empty for a man
     TDateTime FBirthday = 0;      // 0 = not given
     TDateTime FMarriageDate = 0;  // 0 = not given
-    int32_t FMarriageCongrat = 0; // 1 = congratulate on the wedding anniversary
-    std::string FSpouse;          // FName of the spouse's record, empty = none
-    std::string FHolidays;        // option-list text: holiday number = "+" for each holiday greeted
+    TSparseText FSpouse;          // FName of the spouse's record, empty = none
+    TSparseText FHolidays;        // option-list text: holiday number = "+" for each holiday greeted
     std::string FEmail;
-    std::string FReserved1, FReserved2, FReserved3, FReserved4; // carried unchanged
+    TSparseText FReserved1, FReserved2, FReserved3, FReserved4; // carried unchanged
     std::string FOptions;         // option-list text, keys in IdentityOptions
 
     bool IsFemale() const { return FSex == SexFemale; }

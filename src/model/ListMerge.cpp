@@ -6,58 +6,44 @@
 #include "core/OptionsList.h"
 #include "core/TypedStream.h"
 
-#include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orlinda {
 
 namespace {
 
-// A record's stored fields without its number.
-std::string Fingerprint(const TNamedObjectList& like, const TNamedObject& item)
-{
-    auto copy = like.CreateItem();
-    copy->Assign(&item);
-    copy->FID = 0;
-    TBytesWriteStream out;
-    copy->SaveToStream(out);
-    return out.TakeBytes();
-}
-
 struct Record {
     std::unique_ptr<TNamedObject> item;
-    std::string fingerprint;
+    uint64_t digest = 0;
 };
 
 // The records of a file's bytes, in file order; raises on a damaged list.
-std::vector<Record> ReadRecords(const TNamedObjectList& like, const std::string& bytes)
+std::vector<Record> ReadRecords(const TNamedObjectList& like, std::string_view bytes)
 {
     std::vector<Record> records;
     TBytesReadStream stream(bytes);
     while (stream.Position() < stream.Size()) {
+        const int64_t from = stream.Position();
         auto item = like.CreateItem();
         item->LoadFromStream(stream);
-        std::string fingerprint = Fingerprint(like, *item);
-        records.push_back({std::move(item), std::move(fingerprint)});
+        const uint64_t digest =
+            RecordDigest(bytes.substr(static_cast<size_t>(from), static_cast<size_t>(stream.Position() - from)));
+        records.push_back({std::move(item), digest});
     }
     return records;
 }
 
 } // namespace
 
-TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string& base, const std::string& theirs)
+TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const TListBase& base, const std::string& theirs)
 {
     TListMergeResult result;
-    std::map<std::string, std::string> baseBy;
-    try {
-        for (Record& r : ReadRecords(mine, base))
-            baseBy.emplace(r.item->FName, std::move(r.fingerprint));
-    } catch (...) {
-        baseBy.clear();
-    }
     std::vector<Record> now = ReadRecords(mine, theirs);
-    std::map<std::string, const Record*> nowBy;
+    std::unordered_map<std::string, const Record*> nowBy;
     for (const Record& r : now)
         nowBy.emplace(r.item->FName, &r);
 
@@ -67,9 +53,8 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string&
         TNamedObject* item = mine.Get(i);
         if (nowBy.count(item->FName))
             continue;
-        auto b = baseBy.find(item->FName);
         // Removed there and not changed here: removed here too. Added here: kept.
-        if (b != baseBy.end() && b->second == Fingerprint(mine, *item))
+        if (base.Record(item->FName) == RecordDigest(*item))
             gone.push_back(item);
     }
     for (TNamedObject* item : gone) {
@@ -77,14 +62,18 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string&
         ++result.removed;
     }
 
+    std::unordered_map<std::string, TNamedObject*> mineBy;
+    for (int i = 0; i < mine.Count(); ++i)
+        mineBy.emplace(mine.Get(i)->FName, mine.Get(i));
     for (Record& r : now) {
         const std::string& name = r.item->FName;
-        auto b = baseBy.find(name);
-        TNamedObject* here = mine.FindByName(name);
-        if (here) {
-            if (b == baseBy.end() || r.fingerprint == b->second)
+        const std::optional<uint64_t> was = base.Record(name);
+        auto found = mineBy.find(name);
+        if (found != mineBy.end()) {
+            TNamedObject* here = found->second;
+            if (!was || r.digest == *was)
                 continue;  // not changed there (or added on both sides): ours stands
-            if (Fingerprint(mine, *here) != b->second)
+            if (RecordDigest(*here) != *was)
                 continue;  // changed on both sides: the change made here stands
             const int32_t id = here->FID;
             here->Assign(r.item.get());
@@ -94,11 +83,14 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const std::string&
             continue;
         }
         // Removed here and not changed there: it stays removed.
-        if (b != baseBy.end() && r.fingerprint == b->second)
+        if (was && r.digest == *was)
             continue;
         // Added there, or changed there after it was removed here: theirs is kept.
-        if (!mine.Add(std::move(r.item)))
+        TNamedObject* added = r.item.get();
+        if (!mine.Add(std::move(r.item))) {
+            mineBy.emplace(name, added);
             ++result.added;
+        }
     }
     return result;
 }

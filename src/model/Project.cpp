@@ -203,7 +203,7 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
         // Not there: anything found there at the next save was written by someone else.
         if (list.Count() == 0) {
             FFileStamp[fileName] = std::string();
-            FFileContent[fileName].clear();
+            FFileBase[fileName] = TListBase();
         }
         return false;
     }
@@ -219,9 +219,13 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
     loadingFlag = true;
     const int before = list.Count();
     bool ok = true;
+    TListBase base;
     try {
         TBytesReadStream stream(bytes);
-        list.LoadFromStream(stream, -1);
+        const std::string_view all(bytes);
+        list.LoadFromStream(stream, -1, [&](const TNamedObject& item, int64_t from, int64_t to) {
+            base.NoteRecord(item.FName, all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        });
     } catch (const std::exception& e) {
         ok = false;
         Log("Project: " + fileName + " is damaged: " + e.what() + "; " + std::to_string(list.Count() - before)
@@ -233,7 +237,8 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
     }
     loadingFlag = false;
     if (ok && before == 0) {
-        FFileContent[fileName] = std::move(bytes);
+        base.NoteFile(bytes);
+        FFileBase[fileName] = std::move(base);
         FFileStamp[fileName] = stamp;
     } else {
         FFileStamp.erase(fileName);
@@ -257,13 +262,13 @@ void TProject::MergeChangesOnDisk(TNamedObjectList& list, const std::string& fil
         Log(std::string("Project: cannot read ") + fileName + " again before saving: " + e.what());
         return;
     }
-    if (theirs == FFileContent[fileName]) {
+    if (FFileBase[fileName].SameFile(theirs)) {
         FFileStamp[fileName] = now;  // touched, not changed
         return;
     }
     FMerging.insert(fileName);
     try {
-        const TListMergeResult r = MergeExternalChanges(list, FFileContent[fileName], theirs);
+        const TListMergeResult r = MergeExternalChanges(list, FFileBase[fileName], theirs);
         Log("Project: " + fileName + " was changed by another program; taken in before saving: " +
             std::to_string(r.added) + " added, " + std::to_string(r.removed) + " removed, " +
             std::to_string(r.replaced) + " changed");
@@ -289,17 +294,22 @@ bool TProject::SaveList(TNamedObjectList& list, const std::string& fileName, boo
     try {
         TBytesWriteStream buffer;
         buffer.Reserve(list.GetStreamSize());
-        list.SaveToStream(buffer);
+        TListBase written;
+        list.SaveToStream(buffer, [&](const TNamedObject& item, int64_t from, int64_t to) {
+            written.NoteRecord(item.FName, std::string_view(buffer.Bytes())
+                                               .substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        });
+        written.NoteFile(buffer.Bytes());
         // The same bytes as the file already holds: nothing to write (a rebuild reports
         // every binding changed, mostly without a change).
-        auto known = FFileContent.find(fileName);
-        if (known != FFileContent.end() && known->second == buffer.Bytes() && !FDamaged.IsDamaged(fileName)
+        auto known = FFileBase.find(fileName);
+        if (known != FFileBase.end() && known->second.SameFile(buffer.Bytes()) && !FDamaged.IsDamaged(fileName)
             && FileSizeIs(fileName, buffer.Size()))
             return true;
         if (!FDamaged.BeforeSave(fileName))
             return false;
         WriteFileAtomic(fileName, buffer.Bytes());
-        FFileContent[fileName] = buffer.TakeBytes();
+        FFileBase[fileName] = std::move(written);
         FFileStamp[fileName] = FileStamp(fileName);
         return true;
     } catch (const std::exception& e) {
@@ -338,7 +348,7 @@ bool TProject::LoadHolidays()
 {
     bool ok = LoadList(*holidays_, files_.HolidaysFile, FLoadingHolidays);
     ComputeHolidayDates();
-    RebuildBindings();
+    BindingsOutOfDate();
     return ok;
 }
 

@@ -15,6 +15,7 @@
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
 #include "model/Identity.h"
+#include "model/ListBase.h"
 #include "model/NotificationWindow.h"
 #include "model/ProjectWorkers.h"
 #include "model/Reminder.h"
@@ -276,8 +277,8 @@ private:
     bool FTimerEnabled = false;
 
     TDamagedFiles FDamaged;
-    // What each data file held when it was last read whole or written.
-    std::map<std::string, std::string> FFileContent;
+    // What each data file held when it was last read whole or written (digests of it).
+    std::map<std::string, TListBase> FFileBase;
     // Which file each data file was (inode, size, time) when last read or written here;
     // a file not there then has an empty text. A file with no stamp is not merged.
     std::map<std::string, std::string> FFileStamp;

@@ -3,29 +3,36 @@
 // record's Clear, Assign, GetStreamSize, SaveToStream and LoadFromStream walk the table,
 // and so do the readers of other forms of the records (orlinda-cli's JSON), so the order
 // and the types of the fields live in one place per record.
+#include "core/SparseText.h"
 #include "core/Stream.h"
 #include "core/TypedStream.h"
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace orlinda {
 
-// The four value types of the typed stream, in the order of TRecordField::Member.
+// The four value types of the typed stream, in the order of TRecordField::Member (whose
+// fifth kind, a sparse text, is stored as an 8-bit text).
 enum class TFieldType : uint8_t { Integer = 0, Real = 1, Ansi = 2, Wide = 3 };
 
 // One stored field of a record class R: its name (the "F" name, which is also its key in
 // the record's option and JSON forms) and the member that holds it.
 template <class R>
 struct TRecordField {
-    using Member = std::variant<int32_t R::*, double R::*, std::string R::*, std::u16string R::*>;
+    using Member = std::variant<int32_t R::*, double R::*, std::string R::*, std::u16string R::*, TSparseText R::*>;
 
     const char* name;
     Member member;
 
-    TFieldType Type() const { return static_cast<TFieldType>(member.index()); }
+    TFieldType Type() const
+    {
+        return std::holds_alternative<TSparseText R::*>(member) ? TFieldType::Ansi
+                                                                 : static_cast<TFieldType>(member.index());
+    }
 };
 
 // A record class's own fields, those that follow FID and FName in the stream.
@@ -36,7 +43,7 @@ template <class R>
 void ClearFields(R& record, TRecordFields<R> fields)
 {
     for (const auto& f : fields)
-        std::visit([&](auto m) { record.*m = {}; }, f.member);
+        std::visit([&](auto m) { record.*m = std::remove_reference_t<decltype(record.*m)>{}; }, f.member);
 }
 
 template <class R>
@@ -51,16 +58,19 @@ inline int64_t ValueStreamSize(int32_t) { return IntegerStreamSize; }
 inline int64_t ValueStreamSize(double) { return DoubleStreamSize; }
 inline int64_t ValueStreamSize(const std::string& v) { return AnsiStreamSize(v); }
 inline int64_t ValueStreamSize(const std::u16string& v) { return WideStreamSize(v); }
+inline int64_t ValueStreamSize(const TSparseText& v) { return AnsiStreamSize(v.str()); }
 
 inline void WriteValue(TStream& s, int32_t v) { WriteInteger(s, v); }
 inline void WriteValue(TStream& s, double v) { WriteDouble(s, v); }
 inline void WriteValue(TStream& s, const std::string& v) { WriteAnsiString(s, v); }
 inline void WriteValue(TStream& s, const std::u16string& v) { WriteWideString(s, v); }
+inline void WriteValue(TStream& s, const TSparseText& v) { WriteAnsiString(s, v.str()); }
 
 inline void ReadValue(TStream& s, int32_t& v) { v = ReadInteger(s); }
 inline void ReadValue(TStream& s, double& v) { v = ReadDouble(s); }
 inline void ReadValue(TStream& s, std::string& v) { v = ReadAnsiString(s); }
 inline void ReadValue(TStream& s, std::u16string& v) { v = ReadWideString(s); }
+inline void ReadValue(TStream& s, TSparseText& v) { v = ReadAnsiString(s); }
 } // namespace detail
 
 template <class R>

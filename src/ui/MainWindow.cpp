@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 #include "ui/support/CoalescedCall.h"
+#include "ui/support/FirstPaintFilter.h"
 
 #include "core/Clock.h"
 #include "core/OptionsList.h"
@@ -167,6 +168,29 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     // 2. The first page.
     pages_->setCurrentIndex(PagePeople);
 
+    // The bindings follow changes of the people once the event loop gets to them; those of
+    // the start are built once the window is painted (its first page shows the people), and
+    // whatever reads them sooner has them built first.
+    auto* rebuild = new TCoalescedCall([this] { project_->FlushBindings(); }, this);
+    project_->SetBindingsRebuildRequest([this, rebuild] {
+        if (startPainted_)
+            rebuild->Request();
+        else
+            rebuildAfterPaint_ = true;
+    });
+    auto startWorkDone = [this, rebuild] {
+        if (std::exchange(startPainted_, true) || !std::exchange(rebuildAfterPaint_, false))
+            return;
+        rebuild->Request();
+    };
+    installEventFilter(new TFirstPaintFilter(startWorkDone, this));
+    // Not shown at start (in the tray), or never painted: at once, or after a second at the latest.
+    QTimer::singleShot(0, this, [this, startWorkDone] {
+        if (!isVisible())
+            startWorkDone();
+    });
+    QTimer::singleShot(1000, this, startWorkDone);
+
     // 13. Loading, each list inside an update bracket so that it paints once.
     peopleModel_->BeginUpdate();
     project_->LoadIdentities();
@@ -187,9 +211,6 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
-    // The bindings follow changes of the people once the event loop gets to them.
-    auto* rebuild = new TCoalescedCall([this] { project_->FlushBindings(); }, this);
-    project_->SetBindingsRebuildRequest([rebuild] { rebuild->Request(); });
     project_->SetNotificationWindow(noticeStack_.get());
     help_->BindView(helpView_);
     help_->BindTree(helpTree_);

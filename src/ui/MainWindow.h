@@ -289,6 +289,9 @@ private:
     bool reallyClosing_ = false;
     bool restartPending_ = false;
     bool shutDown_ = false;
+    // The window's first paint has been (start-up work that waited for it may run).
+    bool startPainted_ = false;
+    bool rebuildAfterPaint_ = false;
     uint32_t updateDue_ = 0;
     std::optional<int32_t> pendingReminderEdit_;
     std::optional<int32_t> pendingCongratulation_;

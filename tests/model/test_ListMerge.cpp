@@ -68,7 +68,7 @@ TEST(ListMerge, EachCaseOfTheThreeWayMerge)
         // Numbers given afresh here do not count as a change.
         for (int i = 0; i < mine.Count(); ++i)
             mine.Get(i)->FID += 100;
-        MergeExternalChanges(mine, Bytes(c.base), Bytes(c.theirs));
+        MergeExternalChanges(mine, TListBase::OfBytes(mine, Bytes(c.base)), Bytes(c.theirs));
         EXPECT_EQ(Of(mine), c.merged) << c.what;
     }
 }
@@ -76,7 +76,7 @@ TEST(ListMerge, EachCaseOfTheThreeWayMerge)
 TEST(ListMerge, ADamagedFileIsNotTakenIn)
 {
     TIdentityList mine;
-    EXPECT_ANY_THROW(MergeExternalChanges(mine, "", "\x05garbage"));
+    EXPECT_ANY_THROW(MergeExternalChanges(mine, TListBase(), "\x05garbage"));
     EXPECT_EQ(mine.Count(), 0);
 }
 

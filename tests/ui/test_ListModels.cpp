@@ -421,6 +421,25 @@ private slots:
         QCOMPARE(QList<int>(got.begin(), got.end()), widths);
     }
 
+    // The sort's own case folding gives what Qt's does, character by character (every
+    // character of the basic plane, and a pair beyond it), and whole names sort alike.
+    void caseFoldingIsQtsOwn()
+    {
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const std::u16string one(1, static_cast<char16_t>(c));
+            std::u16string folded;
+            AppendCaseFolded(one, folded);
+            if (QString::fromStdU16String(folded) != QString::fromStdU16String(one).toCaseFolded())
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'))));
+        }
+        const std::u16string deseret = u"\U00010400 Ёлка ÄBC Ǆ";  // a capital beyond the basic plane
+        std::u16string folded;
+        AppendCaseFolded(deseret, folded);
+        QCOMPARE(QString::fromStdU16String(folded), QString::fromStdU16String(deseret).toCaseFolded());
+    }
+
     void columnLayoutRoundTrip()
     {
         THoliminderList list;

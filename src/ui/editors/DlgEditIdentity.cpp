@@ -167,7 +167,7 @@ std::string Fingerprint(const TIdentity& p)
 {
     const std::string name = QString::fromStdU16String(p.FDisplayName).toStdString();
     return name + '|' + p.FSex + '|' + std::to_string(p.FBirthday) + '|' + std::to_string(p.FMarriageCongrat) + '|' +
-           std::to_string(p.FMarriageDate) + '|' + p.FSpouse + '|' + p.FHolidays + '|' + p.FEmail + '|' + p.FOptions;
+           std::to_string(p.FMarriageDate) + '|' + p.FSpouse.str() + '|' + p.FHolidays.str() + '|' + p.FEmail + '|' + p.FOptions;
 }
 
 void SelectByData(QComboBox* box, const QVariant& data)

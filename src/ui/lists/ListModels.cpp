@@ -382,13 +382,38 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record)
     return fields;
 }
 
+void AppendCaseFolded(std::u16string_view text, std::u16string& out)
+{
+    out.reserve(out.size() + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c);
+        } else if (c >= 0x410 && c <= 0x42F) {  // А..Я
+            out.push_back(static_cast<char16_t>(c + 0x20));
+        } else if (c >= 0x430 && c <= 0x45F) {  // а..я, ѐ..џ
+            out.push_back(c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1])) {
+            const char32_t folded = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1]));
+            out.push_back(QChar::highSurrogate(folded));
+            out.push_back(QChar::lowSurrogate(folded));
+            ++i;
+        } else {
+            out.push_back(static_cast<char16_t>(QChar::toCaseFolded(static_cast<char32_t>(c))));
+        }
+    }
+}
+
 QString SortText(TListKind kind, int column, const TNamedObject& record)
 {
     switch (kind) {
     case TListKind::People:
         if (column == col::PersonName)
-            if (auto* p = dynamic_cast<const TIdentity*>(&record))
-                return Q(p->FDisplayName).toCaseFolded();
+            if (auto* p = dynamic_cast<const TIdentity*>(&record)) {
+                std::u16string folded;
+                AppendCaseFolded(p->FDisplayName, folded);
+                return QString::fromStdU16String(folded);
+            }
         break;
     case TListKind::Reminders:
         if (column == col::ReminderText)
@@ -419,12 +444,12 @@ bool IsTextColumn(TListKind kind, int column)
     return false;
 }
 
-int CompareSortTexts(const QString& a, const QString& b)
+int CompareSortTexts(QStringView a, QStringView b)
 {
     // Empty texts go after all others.
     if (a.isEmpty() || b.isEmpty())
         return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? 1 : -1);
-    return QStringView(a).compare(QStringView(b));
+    return a.compare(b);
 }
 
 } // namespace
@@ -595,7 +620,7 @@ void TRecordListModel::EndUpdate()
     const int first = Count();
     beginInsertRows({}, first, first + static_cast<int>(pending_.size()) - 1);
     rows_.insert(rows_.end(), pending_.begin(), pending_.end());
-    pending_.clear();
+    std::vector<TNamedObject*>().swap(pending_);  // a whole file's worth: not kept for later
     endInsertRows();
 }
 
@@ -631,10 +656,8 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         if (row >= 0) {
             beginRemoveRows({}, row, row);
             rows_.erase(rows_.begin() + row);
-            if (static_cast<size_t>(row) < keys_.size()) {
+            if (static_cast<size_t>(row) < keys_.size())
                 keys_.erase(keys_.begin() + row);
-                keyMade_.erase(keyMade_.begin() + row);
-            }
             endRemoveRows();
         }
         break;
@@ -644,8 +667,8 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         break;
     case TNamedObjectEvent::Changed: {
         const int row = RowOf(item);
-        if (row >= 0 && static_cast<size_t>(row) < keyMade_.size())
-            keyMade_[static_cast<size_t>(row)] = false;
+        if (row >= 0 && static_cast<size_t>(row) < keys_.size())
+            keys_[static_cast<size_t>(row)].made = false;
         if (row >= 0)
             emit dataChanged(index(row, 0), index(row, ColumnCount(kind_) - 1));
         emit listChanged(item);
@@ -655,8 +678,7 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
         beginResetModel();
         rows_.clear();
         pending_.clear();
-        keys_.clear();
-        keyMade_.clear();
+        DropSortKeys();
         endResetModel();
         break;
     default:
@@ -665,20 +687,35 @@ TSubscriberResult TRecordListModel::OnEvent(TNamedObject* item, TNamedObjectEven
     return TSubscriberResult::Continue;
 }
 
-const QString& TRecordListModel::SortKey(int row) const
+QStringView TRecordListModel::SortKey(int row) const
 {
-    const size_t at = static_cast<size_t>(row);
-    if (!keyMade_[at]) {
-        keys_[at] = SortText(kind_, keyColumn_, *rows_[at]);
-        keyMade_[at] = true;
+    const TKeySpan& key = keys_[static_cast<size_t>(row)];
+    return QStringView(keyText_.data() + key.at, static_cast<qsizetype>(key.length));
+}
+
+void TRecordListModel::MakeSortKey(int row) const
+{
+    TKeySpan& key = keys_[static_cast<size_t>(row)];
+    if (!key.made) {
+        const size_t at = keyText_.size();
+        const TNamedObject& record = *rows_[static_cast<size_t>(row)];
+        const auto* person = kind_ == TListKind::People && keyColumn_ == col::PersonName
+                                 ? dynamic_cast<const TIdentity*>(&record)
+                                 : nullptr;
+        if (person) {
+            AppendCaseFolded(person->FDisplayName, keyText_);
+        } else {
+            const QString text = SortText(kind_, keyColumn_, record);
+            keyText_.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+        }
+        key = {static_cast<uint32_t>(at), static_cast<uint32_t>(keyText_.size() - at), true};
     }
-    return keys_[at];
 }
 
 void TRecordListModel::DropSortKeys() const
 {
-    std::vector<QString>().swap(keys_);
-    std::vector<bool>().swap(keyMade_);
+    std::vector<TKeySpan>().swap(keys_);
+    std::u16string().swap(keyText_);
 }
 
 int TRecordListModel::Compare(int rowA, int rowB, int column) const
@@ -694,11 +731,13 @@ int TRecordListModel::Compare(int rowA, int rowB, int column) const
         }
         if (keys_.empty())
             QTimer::singleShot(0, this, [this] { DropSortKeys(); });
-        // Sized before either text is made, so that the first stays where it is.
         if (keys_.size() < rows_.size()) {
             keys_.resize(rows_.size());
-            keyMade_.resize(rows_.size());
+            keyText_.reserve(rows_.size() * 24);
         }
+        // Both made before either is looked at: making one may move the buffer.
+        MakeSortKey(rowA);
+        MakeSortKey(rowB);
         return CompareSortTexts(SortKey(rowA), SortKey(rowB));
     }
     return CompareRecords(kind_, column, *a, *b);

@@ -68,6 +68,9 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record);
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b);
 // What a text column sorts by: its text case-folded (null for a column that is no text).
 QString SortText(TListKind kind, int column, const TNamedObject& record);
+// Appends the text case-folded (the same as QString::toCaseFolded, quicker for Latin and
+// Cyrillic).
+void AppendCaseFolded(std::u16string_view text, std::u16string& out);
 
 // Filters of the reminder and holiday lists, in the order of their boxes.
 namespace filter {
@@ -151,11 +154,18 @@ private:
     int updating_ = 0;
     std::shared_ptr<Link> link_;
     std::function<QString(const TNamedObject&)> notes_;
-    // The sort texts of keyColumn_ by row, while a sort runs; keyMade_ tells which are made.
-    const QString& SortKey(int row) const;
+    // The sort texts of keyColumn_ by row, while a sort runs: all in one buffer (one
+    // allocation for a hundred thousand rows, not one each), each row's place in it.
+    void MakeSortKey(int row) const;
+    QStringView SortKey(int row) const;  // valid until the next key is made
+    struct TKeySpan {
+        uint32_t at = 0;
+        uint32_t length = 0;
+        bool made = false;
+    };
     mutable int keyColumn_ = -1;
-    mutable std::vector<QString> keys_;
-    mutable std::vector<bool> keyMade_;
+    mutable std::vector<TKeySpan> keys_;
+    mutable std::u16string keyText_;
     void DropSortKeys() const;
 };
 

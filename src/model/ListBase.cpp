@@ -1,0 +1,80 @@
+#include "model/ListBase.h"
+
+#include "core/Digest.h"
+#include "core/NamedObject.h"
+#include "core/NamedObjectList.h"
+#include "core/TypedStream.h"
+
+#include <algorithm>
+
+namespace orlinda {
+
+uint64_t RecordDigest(std::string_view recordBytes)
+{
+    return Digest64(recordBytes.size() > IntegerStreamSize ? recordBytes.substr(IntegerStreamSize) : recordBytes);
+}
+
+uint64_t RecordDigest(const TNamedObject& item)
+{
+    TBytesWriteStream out;
+    out.Reserve(item.GetStreamSize());
+    item.SaveToStream(out);
+    return RecordDigest(out.Bytes());
+}
+
+TListBase::TListBase()
+{
+    NoteFile({});
+}
+
+TListBase TListBase::OfBytes(const TNamedObjectList& like, std::string_view bytes)
+{
+    TListBase base;
+    try {
+        TBytesReadStream stream(bytes);
+        while (stream.Position() < stream.Size()) {
+            const int64_t from = stream.Position();
+            auto item = like.CreateItem();
+            item->LoadFromStream(stream);
+            base.NoteRecord(item->FName, bytes.substr(static_cast<size_t>(from), static_cast<size_t>(stream.Position() - from)));
+        }
+    } catch (...) {
+        base.records_.clear();
+    }
+    base.NoteFile(bytes);
+    return base;
+}
+
+void TListBase::NoteRecord(const std::string& name, std::string_view recordBytes)
+{
+    records_.emplace_back(Digest64(name), RecordDigest(recordBytes));
+}
+
+void TListBase::NoteFile(std::string_view bytes)
+{
+    file_ = Digest64(bytes);
+    size_ = bytes.size();
+    std::stable_sort(records_.begin(), records_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    records_.erase(std::unique(records_.begin(), records_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   records_.end());
+    records_.shrink_to_fit();
+}
+
+bool TListBase::SameFile(std::string_view bytes) const
+{
+    return bytes.size() == size_ && Digest64(bytes) == file_;
+}
+
+std::optional<uint64_t> TListBase::Record(const std::string& name) const
+{
+    const uint64_t key = Digest64(name);
+    auto at = std::lower_bound(records_.begin(), records_.end(), key,
+                               [](const auto& entry, uint64_t k) { return entry.first < k; });
+    if (at == records_.end() || at->first != key)
+        return std::nullopt;
+    return at->second;
+}
+
+} // namespace orlinda
