@@ -678,8 +678,9 @@ private slots:
         QVERIFY(p.Identities().Count() >= 5);
         QCOMPARE(w->PeopleView()->Proxy()->rowCount(), p.Identities().Count());
         QVERIFY(w->RemindersView()->Proxy()->rowCount() >= 5);
-        // Birthdays in the coming days: on the holiday list, and today's is due at once.
-        QVERIFY(w->HolidaysView()->Proxy()->rowCount() >= 3);
+        // Birthdays in the coming days: on the holiday list (made once the event loop runs:
+        // the window shows first), and today's is due at once.
+        QTRY_VERIFY(w->HolidaysView()->Proxy()->rowCount() >= 3);
         w->ScanTimerTick();
         QVERIFY(!w->Notifications().Available());
         QCOMPARE(w->Notifications().CloseCode(), 7);
