@@ -80,7 +80,8 @@ void TProject::RaiseEvent(const std::function<void()>& event)
 void TProject::Dispatch(TGreeting& working, bool email)
 {
     // The outcome of the greeting the thread worked on.
-    if (!working.FName.empty()) {
+    const bool finishedOne = !working.FName.empty();
+    if (finishedOne) {
         if (TGreeting* queued = greetings_->FindByName(working.FName)) {
             // The working copy brings status, error text and the rest; the queued record
             // keeps its own place in the list.
@@ -156,7 +157,9 @@ void TProject::Dispatch(TGreeting& working, bool email)
         greetings_->Notify(next, TNamedObjectEvent::Changed);
         RaiseEvent(OnGreetingStarted);
     } else {
-        if (others == 0)
+        // Said when the last one is done, not at each look of an idle thread (the window
+        // repaints its lists for it).
+        if (others == 0 && finishedOne)
             RaiseEvent(OnQueueDone);
         working.FName.clear();
     }

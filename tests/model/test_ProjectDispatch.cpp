@@ -119,8 +119,8 @@ TEST_F(DispatchTest, EachSenderTakesItsOwnKindAndTheRunEndsWhenBothAreDone)
     Social(social);
     EXPECT_EQ(social.FName, "");
     EXPECT_EQ(done_, 1);
-    Mail(mail); // idle calls report the empty queue again
-    EXPECT_EQ(done_, 2);
+    Mail(mail); // an idle look finds nothing new to report
+    EXPECT_EQ(done_, 1);
     EXPECT_TRUE(P().Greetings().Count() == 0);
     EXPECT_TRUE(P().FErrors.empty());
     ASSERT_EQ(usage_.size(), 3u);
