@@ -13,6 +13,9 @@
 #include "core/Clock.h"
 #include "core/Log.h"
 #include "core/Logging.h"
+#include "model/ListPreload.h"
+#include "model/Identity.h"
+#include "model/Reminder.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
@@ -231,6 +234,9 @@ int main(int argc, char** argv)
         // The demo stays off the network: no update check against the vendor's server.
         Settings().SetBool(SettingsKey::CheckForUpdates, false);
     }
+    // The people and the reminders are read meanwhile the window is made.
+    PreloadListFile(AppPaths().UsersFile, std::make_unique<TIdentityList>());
+    PreloadListFile(AppPaths().RemindersFile, std::make_unique<TReminderList>());
 
     int result = 0;
     {

@@ -6,8 +6,18 @@
 #include "core/TypedStream.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace orlinda {
+
+std::string FileStamp(const std::string& fileName)
+{
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+}
 
 uint64_t RecordDigest(std::string_view recordBytes)
 {

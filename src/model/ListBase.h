@@ -15,6 +15,10 @@ namespace orlinda {
 class TNamedObject;
 class TNamedObjectList;
 
+// The file as it stands: inode, size and modification time, so that a file written over
+// (atomically: a new inode) or changed in place is told apart; empty when there is none.
+std::string FileStamp(const std::string& fileName);
+
 // The digest of a record's stored bytes without its number (the first value, FID).
 uint64_t RecordDigest(std::string_view recordBytes);
 uint64_t RecordDigest(const TNamedObject& item);

@@ -4,6 +4,7 @@
 
 #include "model/GreetingQueue.h"
 #include "model/ListMerge.h"
+#include "model/ListPreload.h"
 
 #include "core/Clock.h"
 #include "core/AtomicFile.h"
@@ -34,17 +35,6 @@ std::unique_ptr<T> Make(const std::function<std::unique_ptr<T>()>& factory, std:
 {
     std::unique_ptr<T> worker = factory ? factory() : nullptr;
     return worker ? std::move(worker) : standIn();
-}
-
-// The file as it stands: inode, size and modification time, so that a file written over
-// (atomically: a new inode) or changed in place is told apart; empty when there is none.
-std::string FileStamp(const std::string& fileName)
-{
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0)
-        return {};
-    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-           "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 bool FileSizeIs(const std::string& fileName, int64_t size)
@@ -206,6 +196,17 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
             FFileBase[fileName] = TListBase();
         }
         return false;
+    }
+    // Read already while the window was being made, and not changed since: taken as read.
+    if (std::optional<TPreloadedList> read = TakePreloadedList(fileName);
+        read && list.Count() == 0 && read->stamp == FileStamp(fileName)) {
+        loadingFlag = true;
+        for (auto& item : read->items)
+            list.Add(std::move(item));
+        loadingFlag = false;
+        FFileBase[fileName] = std::move(read->base);
+        FFileStamp[fileName] = read->stamp;
+        return true;
     }
     const std::string stamp = FileStamp(fileName);
     std::string bytes;

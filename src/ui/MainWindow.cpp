@@ -168,6 +168,24 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     // 2. The first page.
     pages_->setCurrentIndex(PagePeople);
 
+    // The skin, before the lists are filled: a change of style lays out every row again.
+    connect(&TSkinManager::Instance(), &TSkinManager::BeforeChange, this, [this] {
+        if (statusBar())
+            statusBar()->setSizeGripEnabled(false);
+    });
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this](const QString& name) {
+        ApplySkinColours();
+        if (helpTree_)
+            helpTree_->viewport()->update();
+        if (statusBar())
+            statusBar()->setSizeGripEnabled(true);
+        SuppressHints();
+        Settings().SetValue(SettingsKey::Skin, ToCp1251(name));
+        SaveSettings();
+    });
+    TSkinManager::Instance().Apply(FromCp1251(Settings().GetValue(SettingsKey::Skin)));
+    ApplySkinColours();
+
     // The bindings follow changes of the people once the event loop gets to them; those of
     // the start are built once the window is painted (its first page shows the people), and
     // whatever reads them sooner has them built first.
@@ -219,23 +237,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     help_->OnNotFound = [this](const QString& page) { HelpNotFound(page); };
     help_->Load(QString::fromStdString(options.helpFile.empty() ? AppPaths().HelpFile : options.helpFile));
 
-    // 16. The skin, the proxies.
-    connect(&TSkinManager::Instance(), &TSkinManager::BeforeChange, this, [this] {
-        if (statusBar())
-            statusBar()->setSizeGripEnabled(false);
-    });
-    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this](const QString& name) {
-        ApplySkinColours();
-        if (helpTree_)
-            helpTree_->viewport()->update();
-        if (statusBar())
-            statusBar()->setSizeGripEnabled(true);
-        SuppressHints();
-        Settings().SetValue(SettingsKey::Skin, ToCp1251(name));
-        SaveSettings();
-    });
-    TSkinManager::Instance().Apply(FromCp1251(Settings().GetValue(SettingsKey::Skin)));
-    ApplySkinColours();
+    // 16. The proxies (the skin came before the lists were filled).
     project_->ApplyProxySettings();
 
     // The timers.

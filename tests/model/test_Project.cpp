@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Scramble.h"
+#include "model/ListPreload.h"
 #include "model/SettingsKeys.h"
 #include "model/UsageHistory.h"
 
@@ -209,6 +210,44 @@ TEST_F(DataSetTest, DamagedFileKeepsItsRecordsAndIsCopiedAsideBeforeTheFirstSave
     for (const auto& m : logged)
         mentions += m.find("users.dat") != std::string::npos && m.find("damaged") != std::string::npos;
     EXPECT_GE(mentions, 2);
+}
+
+// The people read while the window is made are taken as read: all of them in the file's
+// order (a file of some megabytes is read in two halves at once), and what another program
+// writes afterwards is merged as with a file read by the load itself. A file changed after
+// it was read, or one that cannot be read whole, is read by the load.
+TEST_F(DataSetTest, PreloadedPeopleAreTakenUnlessTheFileChangedOrIsDamaged)
+{
+    const int many = 12000;  // about 2 MB
+    WriteUsers(many, 1);
+    PreloadListFile(dir_.File("users.dat"), std::make_unique<TIdentityList>());
+    EXPECT_TRUE(P().LoadIdentities());
+    ASSERT_EQ(P().Identities().Count(), many);
+    for (int i = 0; i < many; ++i)
+        ASSERT_EQ(P().Identities().Get(i)->FName, "K" + std::to_string(i));
+    TIdentityList outside;
+    outside.LoadFromFile(dir_.File("users.dat"));
+    outside.Add(Person("THEIRS", u"Чужой"));
+    outside.SaveToFile(dir_.File("users.dat"));
+    P().Identities().Add(Person("OURS", u"Свой"));
+    TIdentityList merged;
+    merged.LoadFromFile(dir_.File("users.dat"));
+    EXPECT_EQ(merged.Count(), many + 2);
+
+    WriteUsers(3, 1);
+    PreloadListFile(dir_.File("users.dat"), std::make_unique<TIdentityList>());
+    WriteUsers(5, 1);  // written again before the load
+    MakeProject();
+    P().LoadIdentities();
+    EXPECT_EQ(P().Identities().Count(), 5);
+
+    std::string bytes = ReadFile(dir_.File("users.dat"));
+    bytes.resize(bytes.size() - 7);
+    WriteFile(dir_.File("users.dat"), bytes);
+    PreloadListFile(dir_.File("users.dat"), std::make_unique<TIdentityList>());
+    MakeProject();
+    EXPECT_FALSE(P().LoadIdentities());
+    EXPECT_EQ(P().Identities().Count(), 4);
 }
 
 TEST_F(DataSetTest, FailedSaveKeepsTheDataInMemory)
