@@ -22,6 +22,7 @@
 #include "ui/ImageLists.h"
 #include "ui/lists/ListView.h"
 #include "ui/MainWindow.h"
+#include "ui/main/StatusIndicators.h"
 #include "ui/ProgramWiring.h"
 #include "platform/InstanceLock.h"
 #include "ui/SingleInstance.h"
@@ -648,7 +649,15 @@ private slots:
         auto w = MakeWindow();
         QVERIFY(!w->AnimationTimerActive());
         w->Project().FErrors.push_back("old");
+        // Three greetings queued: the strip tells how many are left while they go.
+        for (int status : {GreetingSending, GreetingWaiting, GreetingWaiting, GreetingFailed}) {
+            auto g = std::make_unique<TGreeting>();
+            g->FName = "G" + std::to_string(w->Project().Greetings().Count());
+            g->FStatus = status;
+            w->Project().Greetings().Add(std::move(g));
+        }
         w->GreetingStarted();
+        QCOMPARE(w->Indicators().StatusText(), QStringLiteral("Отсылка поздравлений: осталось 3"));
         QVERIFY(w->SendingIndicator()->AnimationEnabled());
         QVERIFY(w->Project().FErrors.empty()); // a new run starts clean
         QVERIFY(w->AnimationTimerActive());
@@ -656,6 +665,7 @@ private slots:
         w->Project().FLastErrorChannel = 0;
         w->QueueDone();
         QVERIFY(!w->SendingIndicator()->AnimationEnabled());
+        QVERIFY(w->Indicators().StatusText().isEmpty());
         QCOMPARE(w->Tray().LastBalloon().target, int(BalloonMailSettings));
         QCOMPARE(w->Tray().LastBalloon().seconds, 20);
         QVERIFY(w->Tray().LastBalloon().text.contains(QStringLiteral("[anna@example.org] 550 No such user")));

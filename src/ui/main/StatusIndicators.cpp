@@ -27,6 +27,7 @@ const QString Information = QStringLiteral("Информация");
 const QString Error = QStringLiteral("Ошибка");
 const QString Abort = QStringLiteral("Прервать");
 const QString SendingHint = QStringLiteral("Отсылка поздравлений");
+const QString SendingLeft = QStringLiteral("Отсылка поздравлений: осталось %1");
 const QString UpdatesHint = QStringLiteral("Проверка и закачка обновлений");
 const QString InstallHint = QStringLiteral("Установка скачанных обновлений");
 const QString FeedbackHint = QStringLiteral(
@@ -133,6 +134,11 @@ bool TStatusIndicators::AnimationTimerActive() const
     return animationTimer_->isActive();
 }
 
+QString TStatusIndicators::StatusText() const
+{
+    return statusText_->text();
+}
+
 void TStatusIndicators::Start(TTarvellImage* indicator)
 {
     indicator->show();
@@ -149,10 +155,26 @@ void TStatusIndicators::Hide(TTarvellImage* indicator)
 
 void TStatusIndicators::GreetingStarted()
 {
+    ShowGreetingsLeft();
     if (sending_->isVisibleTo(&window_) || sending_->AnimationEnabled())
         return;
     window_.Project().FErrors.clear();
     Start(sending_);
+}
+
+void TStatusIndicators::ShowGreetingsLeft()
+{
+    // A hundred greetings in a row: the line changes a few times a second, not at each one.
+    if (leftShown_.isValid() && leftShown_.elapsed() < 250)
+        return;
+    leftShown_.start();
+    int left = 0;
+    const TGreetingList& queue = window_.Project().Greetings();
+    for (int i = 0; i < queue.Count(); ++i) {
+        const int status = queue.Get(i)->FStatus;
+        left += status == GreetingWaiting || status == GreetingSending;
+    }
+    statusText_->setText(text::SendingLeft.arg(left));
 }
 
 void TStatusIndicators::QueueDone()
@@ -160,6 +182,8 @@ void TStatusIndicators::QueueDone()
     if (!sending_->AnimationEnabled())
         return;
     Hide(sending_);
+    statusText_->clear();
+    leftShown_.invalidate();
     TProject& project = window_.Project();
     if (project.FErrors.empty()) {
         window_.ShowBalloon(text::Information, text::SendingDone, QSystemTrayIcon::Information, 10, BalloonNothing);

@@ -2,7 +2,9 @@
 // The status strip's three animated activity indicators (sending greetings, updates,
 // feedback) with their "Прервать" menus, the animation timer that steps them, and the
 // balloons that tell how each activity ended.
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 #include <string>
 
@@ -26,8 +28,10 @@ public:
     TTarvellImage* Updates() const { return updates_; }
     TTarvellImage* Feedback() const { return feedback_; }
 
+    // Each greeting started: the indicator runs, and the strip tells how many are left.
     void GreetingStarted();
     void QueueDone();
+    QString StatusText() const;
     void FeedbackStarted();
     void FeedbackSent();
     void FeedbackFailed(bool cancelled);
@@ -41,6 +45,7 @@ public:
     void Stop();
 
 private:
+    void ShowGreetingsLeft();
     void Start(TTarvellImage* indicator);
     void Hide(TTarvellImage* indicator);
 
@@ -52,6 +57,7 @@ private:
     QTimer* animationTimer_;
     bool updatesCanAbort_ = false;
     bool stopped_ = false;
+    QElapsedTimer leftShown_;
 };
 
 } // namespace orlinda
