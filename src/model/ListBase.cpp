@@ -58,18 +58,26 @@ TListBase TListBase::OfBytes(const TNamedObjectList& like, std::string_view byte
 void TListBase::NoteRecord(const std::string& name, std::string_view recordBytes)
 {
     records_.emplace_back(Digest64(name), RecordDigest(recordBytes));
+    sorted_ = false;
 }
 
 void TListBase::NoteFile(std::string_view bytes)
 {
     file_ = Digest64(bytes);
     size_ = bytes.size();
-    std::stable_sort(records_.begin(), records_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    records_.shrink_to_fit();
+    sorted_ = false;
+}
+
+void TListBase::Sort() const
+{
+    // By key digest, the first record of a key kept; only once a merge asks (most saves
+    // are never merged with anything).
+    std::stable_sort(records_.begin(), records_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     records_.erase(std::unique(records_.begin(), records_.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; }),
                    records_.end());
-    records_.shrink_to_fit();
+    sorted_ = true;
 }
 
 bool TListBase::SameFile(std::string_view bytes) const
@@ -79,6 +87,8 @@ bool TListBase::SameFile(std::string_view bytes) const
 
 std::optional<uint64_t> TListBase::Record(const std::string& name) const
 {
+    if (!sorted_)
+        Sort();
     const uint64_t key = Digest64(name);
     auto at = std::lower_bound(records_.begin(), records_.end(), key,
                                [](const auto& entry, uint64_t k) { return entry.first < k; });

@@ -42,8 +42,10 @@ public:
 private:
     uint64_t file_ = 0;
     size_t size_ = 0;
-    // (digest of the key, digest of the record), sorted by key digest once the file is noted.
-    std::vector<std::pair<uint64_t, uint64_t>> records_;
+    // (digest of the key, digest of the record), in file order until a lookup sorts them.
+    void Sort() const;
+    mutable std::vector<std::pair<uint64_t, uint64_t>> records_;
+    mutable bool sorted_ = true;
 };
 
 } // namespace orlinda
