@@ -47,26 +47,18 @@ void TNamedObjectList::SaveToStream(TStream& stream, const TRecordBytes& saved) 
 
 int TNamedObjectList::LoadFromStream(TStream& stream, int count)
 {
-    return LoadFromStream(stream, count, {});
-}
-
-int TNamedObjectList::LoadFromStream(TStream& stream, int count, const TRecordBytes& read)
-{
     if (count == 0)
         return 0;
-    int done = 0;
+    int read = 0;
     for (;;) {
-        const int64_t from = stream.Position();
-        if (from >= stream.Size())
-            return done;
+        if (stream.Position() >= stream.Size())
+            return read;
         auto item = CreateItem();
         item->LoadFromStream(stream); // on failure the item goes, the earlier ones stay
-        if (read)
-            read(*item, from, stream.Position());
         Add(std::move(item));          // a rejected item is destroyed here
-        ++done;
-        if (count > 0 && done >= count)
-            return done;
+        ++read;
+        if (count > 0 && read >= count)
+            return read;
     }
 }
 

@@ -64,11 +64,10 @@ public:
     //    When an item fails to load it is destroyed and the failure propagates; the items
     //    read before it stay in the list.
     virtual int LoadFromStream(TStream& stream, int count = -1);
-    // 3 and 4 telling each record and the stream positions its bytes lie between (for
-    // digests of the records as stored).
+    // 3 telling each record and the stream positions its bytes lie between (for digests
+    // of the records as stored).
     using TRecordBytes = std::function<void(const TNamedObject& item, int64_t from, int64_t to)>;
     void SaveToStream(TStream& stream, const TRecordBytes& saved) const;
-    int LoadFromStream(TStream& stream, int count, const TRecordBytes& read);
     // 5. The file holds exactly SaveToStream's bytes; written atomically, so a failed
     //    save leaves the previous file as it was.
     virtual void SaveToFile(const std::string& fileName) const;

@@ -12,6 +12,11 @@ bool IsFailed(const TGreeting& g)
     return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally;
 }
 
+bool IsPending(const TGreeting& g)
+{
+    return g.FStatus == GreetingWaiting || g.FStatus == GreetingSending;
+}
+
 bool IsOfOccasion(const TGreeting& g, int32_t holidayID, TDateTime date)
 {
     return g.FHolidayID == holidayID && g.FDate == date;

@@ -19,6 +19,8 @@ inline constexpr char16_t NotSent[] = u"не отправлено: ";
 } // namespace QueueText
 
 bool IsFailed(const TGreeting& g);
+// Still to go: waiting for its turn or being sent.
+bool IsPending(const TGreeting& g);
 // The greeting is for the occasion: the holiday's number and the day.
 bool IsOfOccasion(const TGreeting& g, int32_t holidayID, TDateTime date);
 

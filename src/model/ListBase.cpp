@@ -37,17 +37,25 @@ TListBase::TListBase()
     NoteFile({});
 }
 
+void ForEachStoredRecord(const TNamedObjectList& like, std::string_view bytes,
+                         const std::function<void(std::unique_ptr<TNamedObject> item, std::string_view stored)>& each)
+{
+    TBytesReadStream stream(bytes);
+    while (stream.Position() < stream.Size()) {
+        const auto from = static_cast<size_t>(stream.Position());
+        auto item = like.CreateItem();
+        item->LoadFromStream(stream);
+        each(std::move(item), bytes.substr(from, static_cast<size_t>(stream.Position()) - from));
+    }
+}
+
 TListBase TListBase::OfBytes(const TNamedObjectList& like, std::string_view bytes)
 {
     TListBase base;
     try {
-        TBytesReadStream stream(bytes);
-        while (stream.Position() < stream.Size()) {
-            const int64_t from = stream.Position();
-            auto item = like.CreateItem();
-            item->LoadFromStream(stream);
-            base.NoteRecord(item->FName, bytes.substr(static_cast<size_t>(from), static_cast<size_t>(stream.Position() - from)));
-        }
+        ForEachStoredRecord(like, bytes, [&base](std::unique_ptr<TNamedObject> item, std::string_view stored) {
+            base.NoteRecord(item->FName, stored);
+        });
     } catch (...) {
         base.records_.clear();
     }
@@ -58,6 +66,12 @@ TListBase TListBase::OfBytes(const TNamedObjectList& like, std::string_view byte
 void TListBase::NoteRecord(const std::string& name, std::string_view recordBytes)
 {
     records_.emplace_back(Digest64(name), RecordDigest(recordBytes));
+    sorted_ = false;
+}
+
+void TListBase::NoteRecords(TListBase&& later)
+{
+    records_.insert(records_.end(), later.records_.begin(), later.records_.end());
     sorted_ = false;
 }
 

@@ -4,6 +4,8 @@
 // key (FName). Merging another program's changes asks only "is this the same as it was?"
 // of the base, so 100,000 people take 1.6 MB here instead of the file's 19 MB.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,11 @@ class TNamedObjectList;
 // (atomically: a new inode) or changed in place is told apart; empty when there is none.
 std::string FileStamp(const std::string& fileName);
 
+// Each record of a list file's bytes, read as like's class, with the bytes it was read
+// from, in file order. A damaged record raises Error; those before it have been handed on.
+void ForEachStoredRecord(const TNamedObjectList& like, std::string_view bytes,
+                         const std::function<void(std::unique_ptr<TNamedObject> item, std::string_view stored)>& each);
+
 // The digest of a record's stored bytes without its number (the first value, FID).
 uint64_t RecordDigest(std::string_view recordBytes);
 uint64_t RecordDigest(const TNamedObject& item);
@@ -33,9 +40,12 @@ public:
     // While reading or writing the file: each record's key and bytes, in file order (the
     // first of a key counts), then the whole file's bytes.
     void NoteRecord(const std::string& name, std::string_view recordBytes);
+    // The records another reader noted of the file's later part.
+    void NoteRecords(TListBase&& later);
     void NoteFile(std::string_view bytes);
 
     bool SameFile(std::string_view bytes) const;
+    bool SameFile(const TListBase& other) const { return size_ == other.size_ && file_ == other.file_; }
     // The digest the record with this key had, or none when the file did not hold it.
     std::optional<uint64_t> Record(const std::string& name) const;
 

@@ -25,15 +25,9 @@ struct Record {
 std::vector<Record> ReadRecords(const TNamedObjectList& like, std::string_view bytes)
 {
     std::vector<Record> records;
-    TBytesReadStream stream(bytes);
-    while (stream.Position() < stream.Size()) {
-        const int64_t from = stream.Position();
-        auto item = like.CreateItem();
-        item->LoadFromStream(stream);
-        const uint64_t digest =
-            RecordDigest(bytes.substr(static_cast<size_t>(from), static_cast<size_t>(stream.Position() - from)));
-        records.push_back({std::move(item), digest});
-    }
+    ForEachStoredRecord(like, bytes, [&records](std::unique_ptr<TNamedObject> item, std::string_view stored) {
+        records.push_back({std::move(item), RecordDigest(stored)});
+    });
     return records;
 }
 

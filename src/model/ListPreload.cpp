@@ -6,6 +6,7 @@
 #include "core/TypedStream.h"
 
 #include <future>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -19,23 +20,17 @@ std::map<std::string, std::future<std::optional<TPreloadedList>>> preloads;
 
 struct TPart {
     std::vector<std::unique_ptr<TNamedObject>> items;
-    std::vector<std::pair<std::string, std::string_view>> records;  // key, bytes
+    TListBase base;
 };
 
-// The records of bytes[from, to), which start and end at record boundaries.
-TPart ReadPart(std::string_view all, size_t from, size_t to, const TNamedObjectList& like)
+// The records of bytes that start and end at record boundaries.
+TPart ReadPart(std::string_view bytes, const TNamedObjectList& like)
 {
     TPart part;
-    TBytesReadStream stream(all.substr(0, to));
-    stream.SetPosition(static_cast<int64_t>(from));
-    while (stream.Position() < stream.Size()) {
-        const int64_t start = stream.Position();
-        auto item = like.CreateItem();
-        item->LoadFromStream(stream);
-        part.records.emplace_back(item->FName, all.substr(static_cast<size_t>(start),
-                                                          static_cast<size_t>(stream.Position() - start)));
+    ForEachStoredRecord(like, bytes, [&part](std::unique_ptr<TNamedObject> item, std::string_view stored) {
+        part.base.NoteRecord(item->FName, stored);
         part.items.push_back(std::move(item));
-    }
+    });
     return part;
 }
 
@@ -86,16 +81,15 @@ std::optional<TPreloadedList> ReadList(const std::string& fileName, const TNamed
         const size_t middle = all.size() > (1 << 20) ? Middle(all, like) : 0;
         std::future<TPart> second;
         if (middle > 0)
-            second = std::async(std::launch::async, [&] { return ReadPart(all, middle, all.size(), like); });
-        TPart parts[2];
-        parts[0] = ReadPart(all, 0, middle > 0 ? middle : all.size(), like);
-        if (middle > 0)
-            parts[1] = second.get();
-        for (TPart& part : parts) {
-            for (const auto& [key, recordBytes] : part.records)
-                read.base.NoteRecord(key, recordBytes);
-            for (auto& item : part.items)
-                read.items.push_back(std::move(item));
+            second = std::async(std::launch::async, [&] { return ReadPart(all.substr(middle), like); });
+        TPart first = ReadPart(all.substr(0, middle > 0 ? middle : all.size()), like);
+        read.items = std::move(first.items);
+        read.base = std::move(first.base);
+        if (middle > 0) {
+            TPart later = second.get();
+            read.items.insert(read.items.end(), std::make_move_iterator(later.items.begin()),
+                              std::make_move_iterator(later.items.end()));
+            read.base.NoteRecords(std::move(later.base));
         }
         read.base.NoteFile(all);
         return read;

@@ -222,10 +222,10 @@ bool TProject::LoadList(TNamedObjectList& list, const std::string& fileName, boo
     bool ok = true;
     TListBase base;
     try {
-        TBytesReadStream stream(bytes);
-        const std::string_view all(bytes);
-        list.LoadFromStream(stream, -1, [&](const TNamedObject& item, int64_t from, int64_t to) {
-            base.NoteRecord(item.FName, all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        // The records read before a damaged one stay in the list.
+        ForEachStoredRecord(list, bytes, [&](std::unique_ptr<TNamedObject> item, std::string_view stored) {
+            base.NoteRecord(item->FName, stored);
+            list.Add(std::move(item));
         });
     } catch (const std::exception& e) {
         ok = false;
@@ -304,7 +304,7 @@ bool TProject::SaveList(TNamedObjectList& list, const std::string& fileName, boo
         // The same bytes as the file already holds: nothing to write (a rebuild reports
         // every binding changed, mostly without a change).
         auto known = FFileBase.find(fileName);
-        if (known != FFileBase.end() && known->second.SameFile(buffer.Bytes()) && !FDamaged.IsDamaged(fileName)
+        if (known != FFileBase.end() && known->second.SameFile(written) && !FDamaged.IsDamaged(fileName)
             && FileSizeIs(fileName, buffer.Size()))
             return true;
         if (!FDamaged.BeforeSave(fileName))

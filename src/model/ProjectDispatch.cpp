@@ -141,7 +141,7 @@ void TProject::Dispatch(TGreeting& working, bool email)
     for (int i = 0; i < greetings_->Count(); ++i) {
         TGreeting* g = greetings_->Get(i);
         if (IsEmailKind(*g) != email) {
-            if (g->FStatus == GreetingWaiting || g->FStatus == GreetingSending)
+            if (IsPending(*g))
                 ++others;
         } else if (g->FStatus == GreetingWaiting) {
             next = g;

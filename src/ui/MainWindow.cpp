@@ -188,18 +188,16 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // The bindings follow changes of the people once the event loop gets to them; those of
     // the start are built once the window is painted (its first page shows the people), and
-    // whatever reads them sooner has them built first.
+    // whatever reads them sooner has them built first. A flush with nothing out of date does
+    // nothing.
     auto* rebuild = new TCoalescedCall([this] { project_->FlushBindings(); }, this);
     project_->SetBindingsRebuildRequest([this, rebuild] {
         if (startPainted_)
             rebuild->Request();
-        else
-            rebuildAfterPaint_ = true;
     });
     auto startWorkDone = [this, rebuild] {
-        if (std::exchange(startPainted_, true) || !std::exchange(rebuildAfterPaint_, false))
-            return;
-        rebuild->Request();
+        if (!std::exchange(startPainted_, true))
+            rebuild->Request();
     };
     installEventFilter(new TFirstPaintFilter(startWorkDone, this));
     // Not shown at start (in the tray), or never painted: at once, or after a second at the latest.

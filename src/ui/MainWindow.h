@@ -291,7 +291,6 @@ private:
     bool shutDown_ = false;
     // The window's first paint has been (start-up work that waited for it may run).
     bool startPainted_ = false;
-    bool rebuildAfterPaint_ = false;
     uint32_t updateDue_ = 0;
     std::optional<int32_t> pendingReminderEdit_;
     std::optional<int32_t> pendingCongratulation_;

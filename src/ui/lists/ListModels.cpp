@@ -404,29 +404,25 @@ void AppendCaseFolded(std::u16string_view text, std::u16string& out)
     }
 }
 
-QString SortText(TListKind kind, int column, const TNamedObject& record)
+void AppendSortText(TListKind kind, int column, const TNamedObject& record, std::u16string& out)
 {
     switch (kind) {
     case TListKind::People:
         if (column == col::PersonName)
-            if (auto* p = dynamic_cast<const TIdentity*>(&record)) {
-                std::u16string folded;
-                AppendCaseFolded(p->FDisplayName, folded);
-                return QString::fromStdU16String(folded);
-            }
+            if (auto* p = dynamic_cast<const TIdentity*>(&record))
+                AppendCaseFolded(p->FDisplayName, out);
         break;
     case TListKind::Reminders:
         if (column == col::ReminderText)
             if (auto* r = dynamic_cast<const TReminder*>(&record))
-                return ReminderLine(*r).toCaseFolded();
+                AppendCaseFolded(ReminderLine(*r).toStdU16String(), out);
         break;
     case TListKind::Holidays:
         if (column == col::HolidayTitle || column == col::HolidayNames)
             if (auto* b = dynamic_cast<const THoliminder*>(&record))
-                return Q(column == col::HolidayTitle ? b->FTitle : b->FNames).toCaseFolded();
+                AppendCaseFolded(column == col::HolidayTitle ? b->FTitle : b->FNames, out);
         break;
     }
-    return {};
 }
 
 namespace {
@@ -456,8 +452,12 @@ int CompareSortTexts(QStringView a, QStringView b)
 
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b)
 {
-    if (IsTextColumn(kind, column))
-        return CompareSortTexts(SortText(kind, column, a), SortText(kind, column, b));
+    if (IsTextColumn(kind, column)) {
+        std::u16string textA, textB;
+        AppendSortText(kind, column, a, textA);
+        AppendSortText(kind, column, b, textB);
+        return CompareSortTexts(textA, textB);
+    }
     switch (kind) {
     case TListKind::People: {
         auto* pa = dynamic_cast<const TIdentity*>(&a);
@@ -698,16 +698,7 @@ void TRecordListModel::MakeSortKey(int row) const
     TKeySpan& key = keys_[static_cast<size_t>(row)];
     if (!key.made) {
         const size_t at = keyText_.size();
-        const TNamedObject& record = *rows_[static_cast<size_t>(row)];
-        const auto* person = kind_ == TListKind::People && keyColumn_ == col::PersonName
-                                 ? dynamic_cast<const TIdentity*>(&record)
-                                 : nullptr;
-        if (person) {
-            AppendCaseFolded(person->FDisplayName, keyText_);
-        } else {
-            const QString text = SortText(kind_, keyColumn_, record);
-            keyText_.append(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-        }
+        AppendSortText(kind_, keyColumn_, *rows_[static_cast<size_t>(row)], keyText_);
         key = {static_cast<uint32_t>(at), static_cast<uint32_t>(keyText_.size() - at), true};
     }
 }

@@ -66,8 +66,9 @@ std::vector<QString> SearchFields(TListKind kind, const TNamedObject& record);
 // texts case-insensitively with empty ones last, dates as numbers with 0 last, holiday
 // dates and day counts by whole days.
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b);
-// What a text column sorts by: its text case-folded (null for a column that is no text).
-QString SortText(TListKind kind, int column, const TNamedObject& record);
+// What a text column sorts by, appended to out: its text case-folded (nothing for a column
+// that is no text).
+void AppendSortText(TListKind kind, int column, const TNamedObject& record, std::u16string& out);
 // Appends the text case-folded (the same as QString::toCaseFolded, quicker for Latin and
 // Cyrillic).
 void AppendCaseFolded(std::u16string_view text, std::u16string& out);

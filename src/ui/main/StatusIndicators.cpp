@@ -2,6 +2,7 @@
 
 #include "core/ExceptionTrace.h"
 #include "core/Log.h"
+#include "model/GreetingQueue.h"
 #include "model/Paths.h"
 #include "model/Project.h"
 #include "ui/ImageLists.h"
@@ -170,10 +171,8 @@ void TStatusIndicators::ShowGreetingsLeft()
     leftShown_.start();
     int left = 0;
     const TGreetingList& queue = window_.Project().Greetings();
-    for (int i = 0; i < queue.Count(); ++i) {
-        const int status = queue.Get(i)->FStatus;
-        left += status == GreetingWaiting || status == GreetingSending;
-    }
+    for (int i = 0; i < queue.Count(); ++i)
+        left += IsPending(*queue.Get(i));
     statusText_->setText(text::SendingLeft.arg(left));
 }
 
