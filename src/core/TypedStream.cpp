@@ -119,13 +119,13 @@ void WriteDouble(TStream& stream, double value)
     Put(stream, b, 8);
 }
 
-void WriteAnsiString(TStream& stream, const std::string& text)
+void WriteAnsiString(TStream& stream, std::string_view text)
 {
     PutHeader(stream, StreamTagAnsiString, static_cast<int64_t>(text.size()));
     Put(stream, text.data(), static_cast<int64_t>(text.size()));
 }
 
-void WriteWideString(TStream& stream, const std::u16string& text)
+void WriteWideString(TStream& stream, std::u16string_view text)
 {
     const int64_t size = 2 * static_cast<int64_t>(text.size());
     PutHeader(stream, StreamTagWideString, size);
@@ -168,28 +168,35 @@ double ReadDouble(TStream& stream)
     return value;
 }
 
-std::string ReadAnsiString(TStream& stream)
+void ReadAnsiString(TStream& stream, std::string& text)
 {
     int32_t size = GetHeader(stream, StreamTagAnsiString);
     if (size > 0)
-        if (const unsigned char* p = stream.Take(size))
-            return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(size));
+        if (const unsigned char* p = stream.Take(size)) {
+            text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(size));
+            return;
+        }
     CheckPayload(stream, size);
-    std::string text(static_cast<size_t>(size), '\0');
+    text.resize(static_cast<size_t>(size));
     Get(stream, text.data(), size);
+}
+
+std::string ReadAnsiString(TStream& stream)
+{
+    std::string text;
+    ReadAnsiString(stream, text);
     return text;
 }
 
-std::u16string ReadWideString(TStream& stream)
+void ReadWideString(TStream& stream, std::u16string& text)
 {
     int32_t size = GetHeader(stream, StreamTagWideString);
     if (size % 2 != 0)
         throw Error(readError);
-    auto decode = [size](const unsigned char* bytes) {
-        std::u16string text(static_cast<size_t>(size / 2), u'\0');
+    auto decode = [&text, size](const unsigned char* bytes) {
+        text.resize(static_cast<size_t>(size / 2));
         for (size_t i = 0; i < text.size(); ++i)
             text[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
-        return text;
     };
     if (size > 0)
         if (const unsigned char* p = stream.Take(size))
@@ -197,7 +204,14 @@ std::u16string ReadWideString(TStream& stream)
     CheckPayload(stream, size);
     std::string bytes(static_cast<size_t>(size), '\0');
     Get(stream, bytes.data(), size);
-    return decode(reinterpret_cast<const unsigned char*>(bytes.data()));
+    decode(reinterpret_cast<const unsigned char*>(bytes.data()));
+}
+
+std::u16string ReadWideString(TStream& stream)
+{
+    std::u16string text;
+    ReadWideString(stream, text);
+    return text;
 }
 
 // --- memory streams ----------------------------------------------------------------------

@@ -31,19 +31,22 @@ enum TStreamTag : uint8_t {
 
 void WriteInteger(TStream& stream, int32_t value);
 void WriteDouble(TStream& stream, double value);
-void WriteAnsiString(TStream& stream, const std::string& text);
-void WriteWideString(TStream& stream, const std::u16string& text);
+void WriteAnsiString(TStream& stream, std::string_view text);
+void WriteWideString(TStream& stream, std::u16string_view text);
 
 int32_t ReadInteger(TStream& stream);
 double ReadDouble(TStream& stream);
 std::string ReadAnsiString(TStream& stream);
 std::u16string ReadWideString(TStream& stream);
+// The same into a text the caller keeps, whose memory is used again.
+void ReadAnsiString(TStream& stream, std::string& text);
+void ReadWideString(TStream& stream, std::u16string& text);
 
 // Stream sizes of values, to precompute a record's length.
 constexpr int64_t IntegerStreamSize = 9;
 constexpr int64_t DoubleStreamSize = 13;
-inline int64_t AnsiStreamSize(const std::string& text) { return static_cast<int64_t>(text.size()) + 5; }
-inline int64_t WideStreamSize(const std::u16string& text) { return 2 * static_cast<int64_t>(text.size()) + 5; }
+inline int64_t AnsiStreamSize(std::string_view text) { return static_cast<int64_t>(text.size()) + 5; }
+inline int64_t WideStreamSize(std::u16string_view text) { return 2 * static_cast<int64_t>(text.size()) + 5; }
 
 // A read-only stream over bytes held in memory, for parsing whole files quickly. It owns
 // bytes moved into it; given a view (or a string lvalue) it reads bytes that the caller

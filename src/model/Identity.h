@@ -44,15 +44,15 @@ public:
 
     // Stored fields (Fields() gives their stream order; FName is the record key).
     int32_t FMarriageCongrat = 0; // 1 = congratulate on the wedding anniversary
-    std::u16string FDisplayName;  // the name as entered and shown
-    std::string FSex;             // "Female", or empty for a man
+    TCompactWideText FDisplayName; // the name as entered and shown
+    TCompactText FSex;            // "Female", or empty for a man
     TDateTime FBirthday = 0;      // 0 = not given
     TDateTime FMarriageDate = 0;  // 0 = not given
-    TSparseText FSpouse;          // FName of the spouse's record, empty = none
-    TSparseText FHolidays;        // option-list text: holiday number = "+" for each holiday greeted
-    std::string FEmail;
-    TSparseText FReserved1, FReserved2, FReserved3, FReserved4; // carried unchanged
-    std::string FOptions;         // option-list text, keys in IdentityOptions
+    TCompactText FSpouse;          // FName of the spouse's record, empty = none
+    TCompactText FHolidays;        // option-list text: holiday number = "+" for each holiday greeted
+    TCompactText FEmail;
+    TCompactText FReserved1, FReserved2, FReserved3, FReserved4; // carried unchanged
+    TCompactText FOptions;        // option-list text, keys in IdentityOptions
 
     bool IsFemale() const { return FSex == SexFemale; }
     int32_t IdentityCRC() const { return orlinda::IdentityCRC(FDisplayName); }

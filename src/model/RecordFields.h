@@ -3,7 +3,7 @@
 // record's Clear, Assign, GetStreamSize, SaveToStream and LoadFromStream walk the table,
 // and so do the readers of other forms of the records (orlinda-cli's JSON), so the order
 // and the types of the fields live in one place per record.
-#include "core/SparseText.h"
+#include "core/CompactText.h"
 #include "core/Stream.h"
 #include "core/TypedStream.h"
 
@@ -16,22 +16,26 @@
 namespace orlinda {
 
 // The four value types of the typed stream, in the order of TRecordField::Member (whose
-// fifth kind, a sparse text, is stored as an 8-bit text).
+// compact texts are stored as the 8-bit and the wide text are).
 enum class TFieldType : uint8_t { Integer = 0, Real = 1, Ansi = 2, Wide = 3 };
 
 // One stored field of a record class R: its name (the "F" name, which is also its key in
 // the record's option and JSON forms) and the member that holds it.
 template <class R>
 struct TRecordField {
-    using Member = std::variant<int32_t R::*, double R::*, std::string R::*, std::u16string R::*, TSparseText R::*>;
+    using Member = std::variant<int32_t R::*, double R::*, std::string R::*, std::u16string R::*, TCompactText R::*,
+                                TCompactWideText R::*>;
 
     const char* name;
     Member member;
 
     TFieldType Type() const
     {
-        return std::holds_alternative<TSparseText R::*>(member) ? TFieldType::Ansi
-                                                                 : static_cast<TFieldType>(member.index());
+        if (std::holds_alternative<TCompactText R::*>(member))
+            return TFieldType::Ansi;
+        if (std::holds_alternative<TCompactWideText R::*>(member))
+            return TFieldType::Wide;
+        return static_cast<TFieldType>(member.index());
     }
 };
 
@@ -58,19 +62,33 @@ inline int64_t ValueStreamSize(int32_t) { return IntegerStreamSize; }
 inline int64_t ValueStreamSize(double) { return DoubleStreamSize; }
 inline int64_t ValueStreamSize(const std::string& v) { return AnsiStreamSize(v); }
 inline int64_t ValueStreamSize(const std::u16string& v) { return WideStreamSize(v); }
-inline int64_t ValueStreamSize(const TSparseText& v) { return AnsiStreamSize(v.str()); }
+inline int64_t ValueStreamSize(const TCompactText& v) { return AnsiStreamSize(v.view()); }
+inline int64_t ValueStreamSize(const TCompactWideText& v) { return WideStreamSize(v.view()); }
 
 inline void WriteValue(TStream& s, int32_t v) { WriteInteger(s, v); }
 inline void WriteValue(TStream& s, double v) { WriteDouble(s, v); }
 inline void WriteValue(TStream& s, const std::string& v) { WriteAnsiString(s, v); }
 inline void WriteValue(TStream& s, const std::u16string& v) { WriteWideString(s, v); }
-inline void WriteValue(TStream& s, const TSparseText& v) { WriteAnsiString(s, v.str()); }
+inline void WriteValue(TStream& s, const TCompactText& v) { WriteAnsiString(s, v.view()); }
+inline void WriteValue(TStream& s, const TCompactWideText& v) { WriteWideString(s, v.view()); }
 
 inline void ReadValue(TStream& s, int32_t& v) { v = ReadInteger(s); }
 inline void ReadValue(TStream& s, double& v) { v = ReadDouble(s); }
 inline void ReadValue(TStream& s, std::string& v) { v = ReadAnsiString(s); }
 inline void ReadValue(TStream& s, std::u16string& v) { v = ReadWideString(s); }
-inline void ReadValue(TStream& s, TSparseText& v) { v = ReadAnsiString(s); }
+// A compact text is read through a buffer of the thread's that is used again.
+inline void ReadValue(TStream& s, TCompactText& v)
+{
+    thread_local std::string text;
+    ReadAnsiString(s, text);
+    v = text;
+}
+inline void ReadValue(TStream& s, TCompactWideText& v)
+{
+    thread_local std::u16string text;
+    ReadWideString(s, text);
+    v = text;
+}
 } // namespace detail
 
 template <class R>

@@ -40,7 +40,7 @@ public:
     std::string FWeekDays;    // chosen weekdays as digits "1" (Monday) ... "7" (Sunday), e.g. "135"
     int32_t FReservedInt = 0; // carried unchanged
     std::string FSound;       // "on|plays|pause|file", see TSoundSetting
-    TSparseText FReserved1, FReserved2; // carried unchanged
+    TCompactText FReserved1, FReserved2; // carried unchanged
 
     bool IsEnabled() const { return FEnabled != 0; }
     // Whether weekday 1 (Monday) ... 7 (Sunday) is among FWeekDays.

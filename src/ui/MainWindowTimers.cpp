@@ -12,6 +12,7 @@
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/UpdateFlow.h"
 #include "ui/SingleInstance.h"
+#include "ui/support/IdleMemoryRelease.h"
 
 #include <QTimer>
 
@@ -44,6 +45,9 @@ void TfrmMain::RestartScanTimer()
 
 void TfrmMain::ScanTimerTick()
 {
+    // What the start built and dropped, and what this scan's notification does (the
+    // names of thousands greeted on one day), goes back to the system, not kept for later.
+    ReleaseFreeMemoryWhenIdle();
     try {
         project_->ScanTick();
     } catch (...) {

@@ -344,7 +344,7 @@ TEST(BirthYear, AgeAndListTextWithAndWithoutTheYear)
     EXPECT_FALSE(IsBirthYearUnknown(none)) << "no birthday, no year to be unknown";
 
     SetBirthYearUnknown(unknown, false);
-    EXPECT_EQ(unknown.FOptions.find("BirthYearUnknown"), std::string::npos);
+    EXPECT_EQ(unknown.FOptions.view().find("BirthYearUnknown"), std::string::npos);
     EXPECT_EQ(BirthdayText(unknown), "29.02.1904");
 }
 

@@ -364,6 +364,27 @@ private slots:
         QCOMPARE(view.SelectedRecord(), nullptr);
     }
 
+    // A list nobody sees keeps no row layout; shown, it has one, with the record selected
+    // meanwhile in view.
+    void aHiddenListIsLaidOutWhenShown()
+    {
+        THoliminderList list;
+        for (int i = 0; i < 300; ++i)
+            list.Add(Binding(std::to_string(100 + i), u"праздник " + std::u16string(1, u'а' + i % 30), kNow + i % 25));
+        TRecordListModel model(list, TListKind::Holidays);
+        TListView view(&model);
+        view.resize(400, 200);
+        QVERIFY(view.SelectRecord(list.Get(290)));
+        QCoreApplication::processEvents();
+        QVERIFY(!view.indexAt(QPoint(5, 5)).isValid());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(view.indexAt(QPoint(5, 5)).isValid());
+        const QRect selected = view.visualRect(view.currentIndex());
+        QVERIFY(!selected.isEmpty());
+        QVERIFY(view.viewport()->rect().contains(selected.center()));
+    }
+
     void typeAheadWithItsOneSecondReset()
     {
         TIdentityList list;

@@ -36,11 +36,12 @@ void ValueFromJson(const Json& json, FieldPlace place, int32_t& value);
 void ValueFromJson(const Json& json, FieldPlace place, double& value);
 void ValueFromJson(const Json& json, FieldPlace place, std::string& value);
 void ValueFromJson(const Json& json, FieldPlace place, std::u16string& value);
-inline void ValueFromJson(const Json& json, FieldPlace place, TSparseText& value)
+template <class CharT>
+void ValueFromJson(const Json& json, FieldPlace place, TCompactTextOf<CharT>& value)
 {
-    std::string text;
+    std::basic_string<CharT> text;
     ValueFromJson(json, place, text);
-    value = std::move(text);
+    value = text;
 }
 
 [[noreturn]] void ThrowRecordError(size_t record, const std::string& message);

@@ -166,8 +166,8 @@ TDateTime DateOf(const TDateField* box)
 std::string Fingerprint(const TIdentity& p)
 {
     const std::string name = QString::fromStdU16String(p.FDisplayName).toStdString();
-    return name + '|' + p.FSex + '|' + std::to_string(p.FBirthday) + '|' + std::to_string(p.FMarriageCongrat) + '|' +
-           std::to_string(p.FMarriageDate) + '|' + p.FSpouse.str() + '|' + p.FHolidays.str() + '|' + p.FEmail + '|' + p.FOptions;
+    return name + '|' + p.FSex.str() + '|' + std::to_string(p.FBirthday) + '|' + std::to_string(p.FMarriageCongrat) + '|' +
+           std::to_string(p.FMarriageDate) + '|' + p.FSpouse.str() + '|' + p.FHolidays.str() + '|' + p.FEmail.str() + '|' + p.FOptions.str();
 }
 
 void SelectByData(QComboBox* box, const QVariant& data)

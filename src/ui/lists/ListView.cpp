@@ -395,6 +395,23 @@ void TListView::leaveEvent(QEvent* event)
     ForgetHoveredCell();
 }
 
+void TListView::doItemsLayout()
+{
+    layoutWaits_ = !isVisible();
+    if (!layoutWaits_)
+        QTreeView::doItemsLayout();
+}
+
+void TListView::showEvent(QShowEvent* event)
+{
+    QTreeView::showEvent(event);
+    if (layoutWaits_) {
+        doItemsLayout();
+        if (currentIndex().isValid())
+            scrollTo(currentIndex());
+    }
+}
+
 void TListView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);

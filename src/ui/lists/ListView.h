@@ -80,6 +80,11 @@ public:
     const TTypeAhead& TypeAheadBuffer() const { return typeAhead_; }
     void keyboardSearch(const QString& search) override;
 
+    // A list nobody can see (the window in the tray, another page) keeps no row layout:
+    // Qt's tree view holds an item for every row, 4.7 MB at 100,000 people. It is laid out
+    // when it is shown.
+    void doItemsLayout() override;
+
     // --- hover hints ---
     // The hint for a point of the viewport: an icon's hint over the icon cell, the full
     // text over a text column too narrow for it; empty elsewhere.
@@ -111,6 +116,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -134,6 +140,7 @@ private:
     int hoverPos_ = -1;
     int hoverColumn_ = -1;
     bool selectionLost_ = false;
+    bool layoutWaits_ = false;
 };
 
 } // namespace orlinda

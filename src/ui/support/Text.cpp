@@ -4,7 +4,7 @@
 
 namespace orlinda {
 
-QString Q(const std::u16string& text)
+QString Q(std::u16string_view text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }

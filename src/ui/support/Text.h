@@ -4,11 +4,12 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace orlinda {
 
 // A wide text of the back end as a QString.
-QString Q(const std::u16string& text);
+QString Q(std::u16string_view text);
 QString Q(const char16_t* text);
 // A Windows-1251 text (settings values, error lists) as a QString, and back.
 QString FromCp1251(const std::string& text);
