@@ -8,7 +8,7 @@
 #include "model/Paths.h"
 #include "model/Project.h"
 #include "model/Settings.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/lists/ListView.h"
 #include "ui/lists/ListModels.h"
 

@@ -54,7 +54,7 @@ struct THelpTreeNode {
 };
 
 // The help store without a screen: loads the file, builds the tree, finds pages, reads
-// their contents and fills in the variables. The windows' help (ui/HtmlHelp.h) shows it.
+// their contents and fills in the variables. The windows' help (ui/help/HtmlHelp.h) shows it.
 class THelpStore {
 public:
     // Results of Load.

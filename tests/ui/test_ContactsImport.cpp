@@ -11,7 +11,7 @@
 #include "model/VCardImport.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/main/CalendarExport.h"
 #include "ui/main/ContactsImport.h"
 #include "ui/main/DlgCalendarExport.h"

@@ -9,8 +9,8 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/widgets/HtmlView.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWiring.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramWiring.h"
 #include "ui/dialogs/DlgAutoUpdate.h"
 
 #include <QPushButton>

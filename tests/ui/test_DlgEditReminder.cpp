@@ -11,9 +11,9 @@
 #include "model/SettingsKeys.h"
 #include "model/SoundList.h"
 #include "ui/dialogs/AlphaDialog.h"
-#include "ui/ImageLists.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWiring.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramWiring.h"
 #include "ui/editors/DlgEditReminder.h"
 #include "ui/editors/SoundSettingsBox.h"
 

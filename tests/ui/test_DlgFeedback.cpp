@@ -12,12 +12,12 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/dialogs/AlphaDialog.h"
-#include "ui/ImageLists.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWiring.h"
-#include "ui/QtMainThread.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramWiring.h"
+#include "ui/support/QtMainThread.h"
 #include "ui/widgets/TarvellImage.h"
-#include "ui/TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 #include "ui/dialogs/DlgFeedback.h"
 
 #include <QCheckBox>

@@ -10,8 +10,8 @@
 #include "ui/dialogs/DlgNotifications.h"
 #include "ui/dialogs/NotificationStack.h"
 #include "ui/widgets/HtmlView.h"
-#include "ui/SoundPlayer.h"
-#include "ui/TaskBar.h"
+#include "ui/shell/SoundPlayer.h"
+#include "ui/shell/TaskBar.h"
 
 #include <QAccessible>
 #include <QFile>

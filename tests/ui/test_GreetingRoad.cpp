@@ -27,12 +27,12 @@
 #include "model/UsageHistory.h"
 #include "ui/dialogs/DlgNotifications.h"
 #include "ui/widgets/FrameBar.h"
-#include "ui/ImageLists.h"
-#include "ui/MainWindow.h"
-#include "ui/ProgramWiring.h"
-#include "ui/QtMainThread.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramWiring.h"
+#include "ui/support/QtMainThread.h"
 #include "ui/widgets/TarvellImage.h"
-#include "ui/TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 #include "ui/dialogs/DlgChooseGreets.h"
 
 #include <QAction>

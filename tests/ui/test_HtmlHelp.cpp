@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "core/Unicode.h"
 #include "model/HelpStore.h"
-#include "ui/HtmlHelp.h"
+#include "ui/help/HtmlHelp.h"
 #include "ui/widgets/HtmlView.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // for the old instance to leave.
 #include "platform/InstanceLock.h"
 #include "platform/SharedMemory.h"
-#include "ui/SingleInstance.h"
+#include "ui/shell/SingleInstance.h"
 
 #include <QElapsedTimer>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Skins: the built-in ones, skins of the skins folder, what applying one changes, and the
 // recolouring of the animation and check-box images.
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The animated image: frame stepping, its timing and the extra pauses of FrameDelays.
 #include "core/Clock.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/widgets/TarvellImage.h"
 
 #include <QtTest>

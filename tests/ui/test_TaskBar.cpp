@@ -1,6 +1,6 @@
 // The panel reader: the edge and rectangles of the panel from the screens, and where the
 // notification window goes for each edge.
-#include "ui/TaskBar.h"
+#include "ui/shell/TaskBar.h"
 
 #include <QtTest>
 

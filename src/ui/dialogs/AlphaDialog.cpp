@@ -3,8 +3,8 @@
 
 #include "core/Logging.h"
 #include "core/Windows1251.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 
 #include <QApplication>
 #include <QEvent>

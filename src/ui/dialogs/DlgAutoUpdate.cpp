@@ -3,8 +3,8 @@
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
 #include "ui/widgets/HtmlView.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -10,11 +10,11 @@
 #include "model/Paths.h"
 #include "model/Project.h"
 #include "ui/widgets/FrameBar.h"
-#include "ui/HtmlHelp.h"
+#include "ui/help/HtmlHelp.h"
 #include "ui/widgets/HtmlView.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 #include "ui/widgets/TarvellImage.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "ui/dialogs/DlgFeedback.h"
 
 #include "ui/dialogs/AlphaDialog.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -2,7 +2,7 @@
 // "Связь с разработчиками": the message to the developers, an optional name and e-mail
 // address for the answer, whether to keep them for next time and whether the tail of the
 // program's log goes with the message.
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 
 #include <QDialog>
 

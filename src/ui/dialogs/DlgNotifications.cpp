@@ -8,8 +8,8 @@
 #include "model/Reminder.h"
 #include "model/SnoozeMenu.h"
 #include "ui/widgets/HtmlView.h"
-#include "ui/ImageLists.h"
-#include "ui/SoundPlayer.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/SoundPlayer.h"
 
 #include <QApplication>
 #include <QFileInfo>

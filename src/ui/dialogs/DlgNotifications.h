@@ -8,7 +8,7 @@
 // the focus and swallows clicks until it is fully shown. It fades in and grows in 50 ms
 // steps (opacity 30, 60, … 240, 255), and fades out in steps of 30 when closed.
 #include "model/NotificationWindow.h"
-#include "ui/TaskBar.h"
+#include "ui/shell/TaskBar.h"
 
 #include <QString>
 #include <QWidget>

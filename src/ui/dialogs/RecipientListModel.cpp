@@ -3,7 +3,7 @@
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
 #include "model/ChooserRecipients.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/dialogs/ChooseGreetsCommon.h"
 #include "ui/lists/ImageIndex.h"
 

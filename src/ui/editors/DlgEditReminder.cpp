@@ -10,7 +10,7 @@
 #include "model/WeekDays.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"

@@ -1,7 +1,7 @@
 #include "ui/editors/SoundSettingsBox.h"
 
 #include "model/SoundList.h"
-#include "ui/SoundPlayer.h"
+#include "ui/shell/SoundPlayer.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 

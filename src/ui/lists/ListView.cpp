@@ -2,8 +2,8 @@
 #include "ui/widgets/HoverHint.h"
 
 #include "core/Clock.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -6,7 +6,7 @@
 #include "model/Project.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/main/DlgCalendarExport.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "model/VCardImport.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/lists/ListModels.h"
 #include "ui/main/DlgImportSummary.h"
 

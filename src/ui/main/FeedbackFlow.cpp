@@ -5,7 +5,7 @@
 #include "model/SettingsKeys.h"
 #include "net/ServiceHost.h"
 #include "ui/dialogs/AlphaDialog.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
 

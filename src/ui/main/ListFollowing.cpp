@@ -1,6 +1,6 @@
 #include "ui/main/ListFollowing.h"
 
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
 #include "ui/support/CoalescedCall.h"

@@ -7,7 +7,7 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "net/UpdateIndex.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include <QString>
 

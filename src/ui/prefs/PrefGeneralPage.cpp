@@ -4,8 +4,8 @@
 #include "model/Autostart.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
-#include "ui/MainWindowHooks.h"
-#include "ui/Skins.h"
+#include "ui/main/MainWindowHooks.h"
+#include "ui/shell/Skins.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 

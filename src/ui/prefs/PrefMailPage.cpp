@@ -3,7 +3,7 @@
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 

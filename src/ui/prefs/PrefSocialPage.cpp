@@ -4,8 +4,8 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
-#include "ui/MainWindowHooks.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/main/MainWindowHooks.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 

@@ -5,7 +5,7 @@
 #include "model/SettingsKeys.h"
 #include "net/ServiceHost.h"
 #include "net/UpdateIndex.h"
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The table of preference pages the "Настройки программы" section is built from: each
 // page's number (TPreferencePage), its button caption and picture, its caption, and the
 // function that makes it.
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 #include "ui/prefs/PrefPage.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/TextUtils.h"
-#include "ui/ImageLists.h"
-#include "ui/Skins.h"
+#include "ui/lists/ImageLists.h"
+#include "ui/shell/Skins.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/widgets/HoverHint.h"
 

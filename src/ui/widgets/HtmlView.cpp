@@ -1,6 +1,6 @@
 #include "ui/widgets/HtmlView.h"
 
-#include "ui/Skins.h"
+#include "ui/shell/Skins.h"
 
 #include <QCoreApplication>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #include "ui/widgets/TarvellImage.h"
 
 #include "core/Clock.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QPainter>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // A light image control: shows one picture of an image list and can step through a range
 // of pictures as an animation (the status indicators, logos). The owner drives the
 // animation by calling Step from a timer; the control keeps no timer of its own.
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
-#include "ui/Skins.h"
+#include "ui/shell/Skins.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
-#include "ui/HtmlHelp.h"
+#include "ui/help/HtmlHelp.h"
 
 #include "core/Clock.h"
 #include "core/Unicode.h"
 #include "core/Windows1251.h"
 #include "ui/widgets/HtmlView.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QByteArray>
 #include <QImage>

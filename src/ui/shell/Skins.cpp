@@ -1,6 +1,6 @@
-#include "ui/Skins.h"
+#include "ui/shell/Skins.h"
 
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QApplication>
 #include <QDir>

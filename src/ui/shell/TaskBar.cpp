@@ -1,4 +1,4 @@
-#include "ui/TaskBar.h"
+#include "ui/shell/TaskBar.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/support/CoalescedCall.h"
 #include "ui/support/FirstPaintFilter.h"
 
@@ -14,10 +14,10 @@
 #include "ui/dialogs/DlgNotifications.h"
 #include "ui/dialogs/NotificationStack.h"
 #include "ui/widgets/FrameBar.h"
-#include "ui/HtmlHelp.h"
+#include "ui/help/HtmlHelp.h"
 #include "ui/widgets/HtmlView.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
 #include "ui/main/FeedbackFlow.h"
@@ -29,10 +29,10 @@
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/UpdateFlow.h"
 #include "ui/support/Text.h"
-#include "ui/SingleInstance.h"
-#include "ui/Skins.h"
+#include "ui/shell/SingleInstance.h"
+#include "ui/shell/Skins.h"
 #include "ui/widgets/TextBoxMenu.h"
-#include "ui/TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 #include "ui/prefs/PreferencePages.h"
 
 #include <QApplication>

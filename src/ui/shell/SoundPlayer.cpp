@@ -1,4 +1,4 @@
-#include "ui/SoundPlayer.h"
+#include "ui/shell/SoundPlayer.h"
 
 #include <QFile>
 #include <QSoundEffect>

@@ -7,7 +7,7 @@
 // creates and forwards to.
 #include "model/LayoutFormats.h"
 #include "model/Project.h"
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 #include "ui/support/ModalScope.h"
 
 #include <QMainWindow>

@@ -3,7 +3,7 @@
 // the auto-updater of the configuration, the feedback sender's events, and the editors
 // in use. main() builds the window with these.
 #include "model/ProjectWorkers.h"
-#include "ui/MainWindowHooks.h"
+#include "ui/main/MainWindowHooks.h"
 
 namespace orlinda {
 

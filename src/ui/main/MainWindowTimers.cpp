@@ -2,7 +2,7 @@
 // the window (a second start's hand-over, a restart for an update, an editor or the greeting
 // chooser asked for from a notification, the delayed update check), the animation and the
 // midnight refresh.
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include "core/Clock.h"
 #include "model/Project.h"
@@ -11,7 +11,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/UpdateFlow.h"
-#include "ui/SingleInstance.h"
+#include "ui/shell/SingleInstance.h"
 #include "ui/support/IdleMemoryRelease.h"
 
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ui/Screenshots.h"
+#include "ui/demo/Screenshots.h"
 
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
@@ -11,7 +11,7 @@
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/widgets/FrameBar.h"
 #include "ui/lists/ListView.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "model/CalendarExport.h"
 #include "model/VCardImport.h"
 #include "ui/main/DlgCalendarExport.h"

@@ -1,4 +1,4 @@
-#include "ui/QtMainThread.h"
+#include "ui/support/QtMainThread.h"
 
 #include <QMetaObject>
 #include <QThread>

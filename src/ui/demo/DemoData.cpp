@@ -1,4 +1,4 @@
-#include "ui/DemoData.h"
+#include "ui/demo/DemoData.h"
 
 #include "core/OptionsList.h"
 #include "core/RecordKey.h"

@@ -1,4 +1,4 @@
-#include "ui/ProgramWiring.h"
+#include "ui/main/ProgramWiring.h"
 
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
@@ -15,7 +15,7 @@
 #include "net/UpdateIndex.h"
 #include "net/UpdateStartUp.h"
 #include "submission/worker/WorkerThread.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 #include "ui/dialogs/DlgAutoUpdate.h"
 #include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/dialogs/DlgChooseGreets.h"

@@ -1,11 +1,11 @@
-#include "ui/TrayIcon.h"
+#include "ui/shell/TrayIcon.h"
 #include "ui/support/Text.h"
 
 #include "core/TextUtils.h"
 #include "model/Holiminder.h"
 #include "model/NotificationTexts.h"
 #include "ui/lists/ImageIndex.h"
-#include "ui/ImageLists.h"
+#include "ui/lists/ImageLists.h"
 
 #include <QApplication>
 #include <QMenu>
