@@ -34,36 +34,6 @@ TRecordFields<TGreeting> TGreeting::Fields()
     return fields;
 }
 
-void TGreeting::Clear()
-{
-    TNamedObject::Clear();
-    ClearFields(*this, Fields());
-}
-
-void TGreeting::Assign(const TNamedObject* source)
-{
-    TNamedObject::Assign(source);
-    if (auto* s = dynamic_cast<const TGreeting*>(source))
-        AssignFields(*this, *s, Fields());
-}
-
-int64_t TGreeting::GetStreamSize() const
-{
-    return TNamedObject::GetStreamSize() + FieldsStreamSize(*this, Fields());
-}
-
-void TGreeting::SaveToStream(TStream& stream) const
-{
-    TNamedObject::SaveToStream(stream);
-    SaveFields(*this, Fields(), stream);
-}
-
-void TGreeting::LoadFromStream(TStream& stream)
-{
-    TNamedObject::LoadFromStream(stream);
-    LoadFields(*this, Fields(), stream);
-}
-
 void TGreeting::ToOptions(TOptionsList* options) const
 {
     if (!options)

@@ -31,15 +31,9 @@ enum TGreetingStatus : int32_t {
     GreetingFailedFatally = 4, // the whole channel stops
 };
 
-class TGreeting : public TNamedObject {
+class TGreeting : public TRecord<TGreeting> {
 public:
     TGreeting();
-
-    void Clear() override;
-    void Assign(const TNamedObject* source) override;
-    int64_t GetStreamSize() const override;
-    void SaveToStream(TStream& stream) const override;
-    void LoadFromStream(TStream& stream) override;
 
     // The fields after FID and FName (the record key), in stream order.
     static TRecordFields<TGreeting> Fields();

@@ -67,36 +67,6 @@ TRecordFields<THoliday> THoliday::Fields()
     return fields;
 }
 
-void THoliday::Clear()
-{
-    TNamedObject::Clear();
-    ClearFields(*this, Fields());
-}
-
-void THoliday::Assign(const TNamedObject* source)
-{
-    TNamedObject::Assign(source);
-    if (auto* s = dynamic_cast<const THoliday*>(source))
-        AssignFields(*this, *s, Fields());
-}
-
-int64_t THoliday::GetStreamSize() const
-{
-    return TNamedObject::GetStreamSize() + FieldsStreamSize(*this, Fields());
-}
-
-void THoliday::SaveToStream(TStream& stream) const
-{
-    TNamedObject::SaveToStream(stream);
-    SaveFields(*this, Fields(), stream);
-}
-
-void THoliday::LoadFromStream(TStream& stream)
-{
-    TNamedObject::LoadFromStream(stream);
-    LoadFields(*this, Fields(), stream);
-}
-
 bool THoliday::HasCategory(const std::string& key) const
 {
     return HasListKey(FCategories, key);

@@ -28,15 +28,9 @@ inline constexpr const char* Ukrainian = "ukrainian";
 inline constexpr const char* UID = "UID";
 } // namespace HolidayKeys
 
-class THoliday : public TNamedObject {
+class THoliday : public TRecord<THoliday> {
 public:
     THoliday();
-
-    void Clear() override;
-    void Assign(const TNamedObject* source) override;
-    int64_t GetStreamSize() const override;
-    void SaveToStream(TStream& stream) const override;
-    void LoadFromStream(TStream& stream) override;
 
     // The fields after FID (the holiday's number) and FName (the same in decimal).
     static TRecordFields<THoliday> Fields();

@@ -20,15 +20,9 @@ inline constexpr const char* PrivateCategory = "Private";
 inline constexpr const char16_t* BirthdayTitle = u"День рождения";
 inline constexpr const char16_t* WeddingTitle = u"Годовщина свадьбы";
 
-class THoliminder : public TNamedObject {
+class THoliminder : public TRecord<THoliminder> {
 public:
     THoliminder();
-
-    void Clear() override;
-    void Assign(const TNamedObject* source) override;
-    int64_t GetStreamSize() const override;
-    void SaveToStream(TStream& stream) const override;
-    void LoadFromStream(TStream& stream) override;
 
     // The fields after FID and FName, in stream order.
     static TRecordFields<THoliminder> Fields();

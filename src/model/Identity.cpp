@@ -45,36 +45,6 @@ TRecordFields<TIdentity> TIdentity::Fields()
     return fields;
 }
 
-void TIdentity::Clear()
-{
-    TNamedObject::Clear();
-    ClearFields(*this, Fields());
-}
-
-void TIdentity::Assign(const TNamedObject* source)
-{
-    TNamedObject::Assign(source);
-    if (auto* s = dynamic_cast<const TIdentity*>(source))
-        AssignFields(*this, *s, Fields());
-}
-
-int64_t TIdentity::GetStreamSize() const
-{
-    return TNamedObject::GetStreamSize() + FieldsStreamSize(*this, Fields());
-}
-
-void TIdentity::SaveToStream(TStream& stream) const
-{
-    TNamedObject::SaveToStream(stream);
-    SaveFields(*this, Fields(), stream);
-}
-
-void TIdentity::LoadFromStream(TStream& stream)
-{
-    TNamedObject::LoadFromStream(stream);
-    LoadFields(*this, Fields(), stream);
-}
-
 bool TIdentity::GreetsOnHoliday(int32_t holidayNumber) const
 {
     TOptionsList holidays;

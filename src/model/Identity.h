@@ -29,15 +29,9 @@ inline constexpr const char* SexFemale = "Female";
 // know a person by it.
 int32_t IdentityCRC(const std::u16string& displayName);
 
-class TIdentity : public TNamedObject {
+class TIdentity : public TRecord<TIdentity> {
 public:
     TIdentity();
-
-    void Clear() override;
-    void Assign(const TNamedObject* source) override;
-    int64_t GetStreamSize() const override;
-    void SaveToStream(TStream& stream) const override;
-    void LoadFromStream(TStream& stream) override;
 
     // The fields after FID and FName, in stream order.
     static TRecordFields<TIdentity> Fields();

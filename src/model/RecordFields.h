@@ -4,6 +4,7 @@
 // and so do the readers of other forms of the records (orlinda-cli's JSON), so the order
 // and the types of the fields live in one place per record.
 #include "core/CompactText.h"
+#include "core/NamedObject.h"
 #include "core/Stream.h"
 #include "core/TypedStream.h"
 
@@ -115,5 +116,38 @@ void LoadFields(R& record, TRecordFields<R> fields, TStream& stream)
     for (const auto& f : fields)
         std::visit([&](auto m) { detail::ReadValue(stream, record.*m); }, f.member);
 }
+
+// A record class whose stored fields are its Fields() table, after the FID and FName every
+// record starts with: Clear, Assign and the stream forms are written here once.
+template <class R>
+class TRecord : public TNamedObject {
+public:
+    void Clear() override
+    {
+        TNamedObject::Clear();
+        ClearFields(Self(), R::Fields());
+    }
+    void Assign(const TNamedObject* source) override
+    {
+        TNamedObject::Assign(source);
+        if (auto* s = dynamic_cast<const R*>(source))
+            AssignFields(Self(), *s, R::Fields());
+    }
+    int64_t GetStreamSize() const override { return TNamedObject::GetStreamSize() + FieldsStreamSize(Self(), R::Fields()); }
+    void SaveToStream(TStream& stream) const override
+    {
+        TNamedObject::SaveToStream(stream);
+        SaveFields(Self(), R::Fields(), stream);
+    }
+    void LoadFromStream(TStream& stream) override
+    {
+        TNamedObject::LoadFromStream(stream);
+        LoadFields(Self(), R::Fields(), stream);
+    }
+
+private:
+    R& Self() { return static_cast<R&>(*this); }
+    const R& Self() const { return static_cast<const R&>(*this); }
+};
 
 } // namespace orlinda

@@ -43,36 +43,6 @@ TRecordFields<TReminder> TReminder::Fields()
     return fields;
 }
 
-void TReminder::Clear()
-{
-    TNamedObject::Clear();
-    ClearFields(*this, Fields());
-}
-
-void TReminder::Assign(const TNamedObject* source)
-{
-    TNamedObject::Assign(source);
-    if (auto* s = dynamic_cast<const TReminder*>(source))
-        AssignFields(*this, *s, Fields());
-}
-
-int64_t TReminder::GetStreamSize() const
-{
-    return TNamedObject::GetStreamSize() + FieldsStreamSize(*this, Fields());
-}
-
-void TReminder::SaveToStream(TStream& stream) const
-{
-    TNamedObject::SaveToStream(stream);
-    SaveFields(*this, Fields(), stream);
-}
-
-void TReminder::LoadFromStream(TStream& stream)
-{
-    TNamedObject::LoadFromStream(stream);
-    LoadFields(*this, Fields(), stream);
-}
-
 bool TReminder::HasWeekDay(int weekDay) const
 {
     return weekDay >= 1 && weekDay <= 7 && FWeekDays.find(static_cast<char>('0' + weekDay)) != std::string::npos;

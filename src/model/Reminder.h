@@ -19,15 +19,9 @@ enum TReminderKind : int32_t {
     ReminderYearly = 4,   // "Раз в год"
 };
 
-class TReminder : public TNamedObject {
+class TReminder : public TRecord<TReminder> {
 public:
     TReminder();
-
-    void Clear() override;
-    void Assign(const TNamedObject* source) override;
-    int64_t GetStreamSize() const override;
-    void SaveToStream(TStream& stream) const override;
-    void LoadFromStream(TStream& stream) override;
 
     // The fields after FID and FName, in stream order.
     static TRecordFields<TReminder> Fields();
