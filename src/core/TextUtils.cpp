@@ -1,5 +1,7 @@
 #include "core/TextUtils.h"
 
+#include <type_traits>
+
 #include "core/Random.h"
 #include "core/Windows1251.h"
 
@@ -113,14 +115,28 @@ std::u16string NumberWide(long long n)
     return std::u16string(digits.begin(), digits.end());
 }
 
-std::u16string TrimWide(const std::u16string& text)
+namespace {
+template <class CharT>
+std::basic_string<CharT> Trimmed(std::basic_string_view<CharT> text)
 {
+    using Unit = std::make_unsigned_t<CharT>;
     size_t begin = 0, end = text.size();
-    while (begin < end && text[begin] <= u' ')
+    while (begin < end && static_cast<Unit>(text[begin]) <= 0x20)
         ++begin;
-    while (end > begin && text[end - 1] <= u' ')
+    while (end > begin && static_cast<Unit>(text[end - 1]) <= 0x20)
         --end;
-    return text.substr(begin, end - begin);
+    return std::basic_string<CharT>(text.substr(begin, end - begin));
+}
+} // namespace
+
+std::string Trim(std::string_view text)
+{
+    return Trimmed(text);
+}
+
+std::u16string TrimWide(std::u16string_view text)
+{
+    return Trimmed(text);
 }
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace)

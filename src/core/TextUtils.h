@@ -29,8 +29,9 @@ std::string AddTrailingBackslash(const std::string& folder);
 // with one.
 std::string AddTrailingSeparator(const std::string& folder);
 
-// Without leading and trailing characters up to U+0020.
-std::u16string TrimWide(const std::u16string& text);
+// Without leading and trailing characters up to U+0020 (spaces, tabs, line ends).
+std::string Trim(std::string_view text);
+std::u16string TrimWide(std::u16string_view text);
 // A whole number in decimal digits, as wide text.
 std::u16string NumberWide(long long n);
 

@@ -1,5 +1,6 @@
 #include "greetings/SmtpThread.h"
 
+#include "core/TextUtils.h"
 #include "model/MailAddress.h"
 
 #include "core/Base64.h"
@@ -20,16 +21,6 @@
 namespace orlinda {
 
 namespace {
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 bool HasLineBreak(const std::string& text)
 {

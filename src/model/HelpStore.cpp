@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/ExpandTemplate.h"
 #include "core/FileStream.h"
+#include "core/TextUtils.h"
 #include "core/TypedStream.h"
 #include "platform/Folders.h"
 
@@ -14,17 +15,6 @@ namespace orlinda {
 namespace {
 
 const char HelpMagic[8] = {'O', 'R', 'L', 'H', 'E', 'L', 'P', '1'};
-
-std::string Trim(const std::string& text)
-{
-    size_t b = 0;
-    size_t e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
 
 int32_t ReadInt32LE(const std::string& bytes, size_t at)
 {

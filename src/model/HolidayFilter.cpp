@@ -18,16 +18,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-std::string Trimmed(const std::string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ')
-        --b;
-    return s.substr(a, b - a);
-}
-
 std::vector<std::string> Codes(const std::string& list)
 {
     std::vector<std::string> out;
@@ -35,7 +25,7 @@ std::vector<std::string> Codes(const std::string& list)
     while (start <= list.size()) {
         const size_t comma = list.find(',', start);
         const size_t end = comma == std::string::npos ? list.size() : comma;
-        const std::string code = Lower(Trimmed(list.substr(start, end - start)));
+        const std::string code = Lower(Trim(list.substr(start, end - start)));
         if (!code.empty())
             out.push_back(code);
         if (comma == std::string::npos)

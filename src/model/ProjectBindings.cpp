@@ -29,16 +29,6 @@ int64_t DayNumberOf(TDateTime moment)
     return static_cast<int64_t>(std::floor(moment));
 }
 
-std::string TrimBlanks(const std::string& text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
-
 // The display name as one line of UTF-8: line breaks become spaces.
 std::string NameLine(const std::u16string& name)
 {
@@ -70,8 +60,8 @@ struct Recipients {
     }
     void ApplyTo(THoliminder& binding) const
     {
-        binding.FRecipients = TrimBlanks(people.Text());
-        binding.FNames = Utf8DecodeWide(ReplaceAll(TrimBlanks(names), "\r\n", ", "));
+        binding.FRecipients = Trim(people.Text());
+        binding.FNames = Utf8DecodeWide(ReplaceAll(Trim(names), "\r\n", ", "));
     }
 };
 

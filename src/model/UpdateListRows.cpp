@@ -27,19 +27,9 @@ std::string Localized(const TOptionsList& section, const std::string& key, const
     return section.GetValue(key);
 }
 
-std::string Trimmed(const std::string& text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
-
 bool ParseNumber(const std::string& text, int64_t& value)
 {
-    const std::string t = Trimmed(text);
+    const std::string t = Trim(text);
     if (t.empty() || t[0] < '0' || t[0] > '9')
         return false;
     auto r = std::from_chars(t.data(), t.data() + t.size(), value);

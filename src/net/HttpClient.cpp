@@ -3,6 +3,7 @@
 #include "core/Base64.h"
 #include "core/Digest.h"
 #include "core/Error.h"
+#include "core/TextUtils.h"
 #include "net/GzipStream.h"
 #include "net/Url.h"
 
@@ -34,15 +35,6 @@ std::string Lower(std::string s)
 }
 
 // Without the characters up to the space at both ends.
-std::string Trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {

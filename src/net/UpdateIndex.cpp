@@ -16,16 +16,6 @@ namespace orlinda {
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
-    size_t b = 0, e = text.size();
-    while (b < e && static_cast<unsigned char>(text[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ')
-        --e;
-    return text.substr(b, e - b);
-}
-
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
@@ -102,9 +92,9 @@ std::string UpdateBaseAddress(const TOptionsList* settings)
 {
     std::string address;
     if (const char* v = std::getenv(UpdateAddressVariable))
-        address = Trimmed(v);
+        address = Trim(v);
     if (address.empty() && settings)
-        address = Trimmed(settings->GetValue(UpdateAddressSetting));
+        address = Trim(settings->GetValue(UpdateAddressSetting));
     if (address.empty()) {
         // The service's own update folder; no address at all means no update checks.
         const std::string service = ServiceBaseUrl(settings);
@@ -187,7 +177,7 @@ std::string SectionChanges(const TOptionsList& section, const std::string& langu
 
 bool ParseSizeField(const std::string& text, int64_t& size)
 {
-    std::string t = Trimmed(text);
+    std::string t = Trim(text);
     if (t.empty() || !std::isdigit(static_cast<unsigned char>(t[0])))
         return false;
     int64_t v = 0;
@@ -200,7 +190,7 @@ bool ParseSizeField(const std::string& text, int64_t& size)
 
 bool ParseCrcField(const std::string& text, uint32_t& crc)
 {
-    std::string t = Trimmed(text);
+    std::string t = Trim(text);
     if (t.empty())
         return false;
     int64_t v = 0;

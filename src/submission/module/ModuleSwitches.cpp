@@ -1,23 +1,9 @@
 #include "submission/module/ModuleSwitches.h"
 
+#include "core/TextUtils.h"
 #include "submission/channel/ModuleCommandLine.h"
 
 namespace orlinda {
-
-namespace {
-
-std::string Trimmed(const std::string& text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
 
 std::vector<std::string> ModuleParameters(int argc, char** argv)
 {
@@ -39,7 +25,7 @@ void ReadModuleSwitches(const std::vector<std::string>& parameters, TOptionsList
     for (const auto& parameter : parameters) {
         if (parameter.size() < 2 || parameter[0] != '-')
             continue;
-        const std::string value = Trimmed(parameter.substr(2));
+        const std::string value = Trim(parameter.substr(2));
         switch (parameter[1]) {
         case 'H': options.SetValue("HostHandle", value); break;
         case 'S': options.SetValue("SkinsDir", value); break;
