@@ -13,15 +13,11 @@
 #include "ui/shell/TrayIcon.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
-#include "ui/main/ListFollowing.h"
-#include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 
 #include <QAction>
-#include <QComboBox>
+#include <utility>
 #include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace orlinda {
 
@@ -44,17 +40,12 @@ const QString Retry = QStringLiteral("Повторить отправку");
 } // namespace text
 } // namespace
 
-THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&window), window_(window), view_(view)
+THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : TListController(window, view)
 {
-    TImageList& main = TImageLists::Instance().Main;
-    recipients_ = new QAction(main.Icon(img::Recipients), text::Recipients, this);
-    congratulate_ = new QAction(main.Icon(img::Congratulate), text::CongratulateButton, this);
-    congratulateMenu_ = new QAction(main.Icon(img::Congratulate), text::CongratulateMenu, this);
-    connect(recipients_, &QAction::triggered, this, [this] { ChooseRecipients(); });
-    connect(congratulate_, &QAction::triggered, this, [this] { Congratulate(); });
-    connect(congratulateMenu_, &QAction::triggered, this, [this] { Congratulate(); });
+    recipients_ = NewAction(img::Recipients, text::Recipients, [this] { ChooseRecipients(); });
+    congratulate_ = NewAction(img::Congratulate, text::CongratulateButton, [this] { Congratulate(); });
+    congratulateMenu_ = NewAction(img::Congratulate, text::CongratulateMenu, [this] { Congratulate(); });
 
-    menu_ = new QMenu(&window);
     menu_->addAction(congratulateMenu_);
     menu_->setDefaultAction(congratulateMenu_);
     menu_->addAction(recipients_);
@@ -67,24 +58,11 @@ THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : QObject(&windo
         connect(a, &QAction::toggled, this, [this] { StoreNotifyDays(); });
     }
 
-    FollowListChanges(this, window_, view_);
-    connect(view_, &TListView::selectionChangedByAnyone, this, &THolidaysList::UpdateActions);
-    connect(view_, &TListView::rowMenuRequested, this, &THolidaysList::ShowMenu);
-    connect(view_, &TListView::recordDoubleClicked, this,
-            [this](TNamedObject* record) { Congratulate(dynamic_cast<THoliminder*>(record)); });
-}
-
-QWidget* THolidaysList::MakeSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    filter_ = LabelledFilterBox(w, l, text::ShowHolidays, FilterItems(TListKind::Holidays), view_->Proxy()->Filter());
-    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) { view_->SetFilter(i); });
-    std::vector<QPushButton*> buttons = {SectionButton(w, congratulate_), SectionButton(w, recipients_)};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
+    SetSection({congratulate_, recipients_}, text::ShowHolidays);
+    TSteps steps;
+    steps.open = [this](TNamedObject* record) { Congratulate(dynamic_cast<THoliminder*>(record)); };
+    steps.hideHintsForMenu = false;
+    Follow(std::move(steps));
 }
 
 int THolidaysList::RecipientsHoliday(const std::string& bindingKey)
@@ -110,12 +88,6 @@ void THolidaysList::UpdateActions()
             a->setChecked(std::find(days.begin(), days.end(), a->data().toInt()) != days.end());
         fillingNotifyMenu_ = false;
     }
-}
-
-void THolidaysList::ShowMenu(const QPoint& globalPos)
-{
-    UpdateActions();
-    menu_->popup(globalPos);
 }
 
 void THolidaysList::StoreNotifyDays()

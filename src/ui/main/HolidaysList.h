@@ -2,32 +2,26 @@
 // The holiday list's actions and flows: the congratulate flow (the greeting chooser and
 // what its result leads to), the holiday recipients dialog, the context menu, and the
 // "Ближайшие праздники" section with its filter box.
-#include <QObject>
+#include "ui/main/ListController.h"
+
+#include <string>
 
 class QAction;
-class QComboBox;
 class QMenu;
-class QPoint;
-class QWidget;
 
 namespace orlinda {
 
-class TfrmMain;
 class THoliminder;
-class TListView;
 
-class THolidaysList : public QObject {
+class THolidaysList : public TListController {
     Q_OBJECT
 public:
     THolidaysList(TfrmMain& window, TListView* view);
 
-    TListView* View() const { return view_; }
     QAction* CongratulateAction() const { return congratulate_; }
     QAction* RecipientsAction() const { return recipients_; }
-    QComboBox* FilterBox() const { return filter_; }
 
-    QWidget* MakeSection(QWidget* parent);
-    void UpdateActions();
+    void UpdateActions() override;
 
     // "Кого поздравлять..." for the selected binding (ordinary holidays only).
     void ChooseRecipients();
@@ -39,22 +33,17 @@ public:
     static int RecipientsHoliday(const std::string& bindingKey);
 
 private:
-    void ShowMenu(const QPoint& globalPos);
     // The holiday's notice days from the menu's ticks, into the settings.
     void StoreNotifyDays();
     // The greetings of the holiday that failed go again.
     void RetryFailed();
 
-    TfrmMain& window_;
-    TListView* view_;
     QAction* congratulate_;
     QAction* congratulateMenu_;
     QAction* recipients_;
-    QMenu* menu_;
     QMenu* notifyMenu_ = nullptr;
     QAction* retry_ = nullptr;
     bool fillingNotifyMenu_ = false;
-    QComboBox* filter_ = nullptr;
 };
 
 } // namespace orlinda

@@ -13,8 +13,6 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
-#include "ui/main/ListFollowing.h"
-#include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
 
@@ -23,9 +21,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPushButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -46,24 +42,19 @@ const QString No = QStringLiteral("Нет");
 } // namespace text
 } // namespace
 
-TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), window_(window), view_(view)
+TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : TListController(window, view)
 {
     TImageList& main = TImageLists::Instance().Main;
-    add_ = new QAction(main.Icon(img::AddPerson), text::Add, this);
-    edit_ = new QAction(main.Icon(img::EditPerson), text::Edit, this);
-    delete_ = new QAction(main.Icon(img::DeletePerson), text::Delete, this);
-    copyEmail_ = new QAction(main.Icon(img::Copy), text::Email, this);
-    openVkontakte_ = new QAction(main.Icon(img::OpenPage), text::Vkontakte, this);
-    connect(add_, &QAction::triggered, this, [this] { Add(); });
-    connect(edit_, &QAction::triggered, this, [this] { Edit(); });
-    connect(delete_, &QAction::triggered, this, [this] { Delete(); });
+    add_ = NewAction(img::AddPerson, text::Add, [this] { Add(); });
+    edit_ = NewAction(img::EditPerson, text::Edit, [this] { Edit(); });
+    delete_ = NewAction(img::DeletePerson, text::Delete, [this] { Delete(); });
     contactsImport_ = new TContactsImport(window.Project(), view_->RecordModel(), &window);
     calendarExport_ = new TCalendarExport(window.Project(), &window);
-    connect(copyEmail_, &QAction::triggered, this, [this] {
+    copyEmail_ = NewAction(img::Copy, text::Email, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord()))
             QGuiApplication::clipboard()->setText(FromCp1251(person->FEmail));
     });
-    connect(openVkontakte_, &QAction::triggered, this, [this] {
+    openVkontakte_ = NewAction(img::OpenPage, text::Vkontakte, [this] {
         if (auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord())) {
             QString url = QString::fromStdString(person->URLVkontakte()).trimmed();
             if (!url.contains(QStringLiteral("://")))
@@ -72,7 +63,6 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
         }
     });
 
-    menu_ = new QMenu(&window);
     menu_->addAction(add_);
     menu_->addSeparator();
     menu_->addAction(edit_);
@@ -87,25 +77,9 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : QObject(&window), 
     menu_->addAction(contactsImport_->Action());
     menu_->addAction(calendarExport_->Action());
 
-    FollowListChanges(this, window_, view_, [this] { window_.Project().SaveIdentities(); });
-    connect(view_, &TListView::selectionChangedByAnyone, this, &TPeopleList::UpdateActions);
-    connect(view_, &TListView::rowMenuRequested, this, &TPeopleList::ShowMenu);
-    connect(view_, &TListView::recordDoubleClicked, this,
-            [this](TNamedObject* record) { Edit(dynamic_cast<TIdentity*>(record)); });
-    connect(view_, &TListView::deleteRequested, this, &TPeopleList::Delete);
-}
-
-QWidget* TPeopleList::MakeSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    std::vector<QPushButton*> buttons = {SectionButton(w, add_), SectionButton(w, edit_), SectionButton(w, delete_),
-                                         SectionButton(w, contactsImport_->Action()),
-                                         SectionButton(w, calendarExport_->Action())};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
+    SetSection({add_, edit_, delete_, contactsImport_->Action(), calendarExport_->Action()});
+    Follow({[this] { window_.Project().SaveIdentities(); },
+            [this](TNamedObject* record) { Edit(dynamic_cast<TIdentity*>(record)); }, [this] { Delete(); }});
 }
 
 void TPeopleList::UpdateActions()
@@ -116,13 +90,6 @@ void TPeopleList::UpdateActions()
     auto* person = dynamic_cast<TIdentity*>(record);
     copyEmail_->setEnabled(person && !person->FEmail.empty());
     openVkontakte_->setEnabled(person && !person->URLVkontakte().empty());
-}
-
-void TPeopleList::ShowMenu(const QPoint& globalPos)
-{
-    window_.HideHints();
-    UpdateActions();
-    menu_->popup(globalPos);
 }
 
 void TPeopleList::Add()

@@ -10,16 +10,11 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ListView.h"
-#include "ui/main/ListFollowing.h"
-#include "ui/main/Sections.h"
 #include "ui/support/ModalScope.h"
 #include "ui/support/Text.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -36,42 +31,21 @@ const QString No = QStringLiteral("Нет");
 } // namespace text
 } // namespace
 
-TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : QObject(&window), window_(window), view_(view)
+TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : TListController(window, view)
 {
-    TImageList& main = TImageLists::Instance().Main;
-    add_ = new QAction(main.Icon(img::AddReminder), text::Add, this);
-    edit_ = new QAction(main.Icon(img::EditReminder), text::Edit, this);
-    delete_ = new QAction(main.Icon(img::DeleteReminder), text::Delete, this);
-    connect(add_, &QAction::triggered, this, [this] { Add(); });
-    connect(edit_, &QAction::triggered, this, [this] { Edit(); });
-    connect(delete_, &QAction::triggered, this, [this] { Delete(); });
+    add_ = NewAction(img::AddReminder, text::Add, [this] { Add(); });
+    edit_ = NewAction(img::EditReminder, text::Edit, [this] { Edit(); });
+    delete_ = NewAction(img::DeleteReminder, text::Delete, [this] { Delete(); });
 
-    menu_ = new QMenu(&window);
     menu_->addAction(add_);
     menu_->addSeparator();
     menu_->addAction(edit_);
     menu_->setDefaultAction(edit_);
     menu_->addAction(delete_);
 
-    FollowListChanges(this, window_, view_, [this] { window_.Project().SaveReminders(); });
-    connect(view_, &TListView::selectionChangedByAnyone, this, &TRemindersList::UpdateActions);
-    connect(view_, &TListView::rowMenuRequested, this, &TRemindersList::ShowMenu);
-    connect(view_, &TListView::recordDoubleClicked, this,
-            [this](TNamedObject* record) { Edit(dynamic_cast<TReminder*>(record)); });
-    connect(view_, &TListView::deleteRequested, this, &TRemindersList::Delete);
-}
-
-QWidget* TRemindersList::MakeSection(QWidget* parent)
-{
-    QVBoxLayout* l = nullptr;
-    QWidget* w = NewSection(parent, &l);
-    filter_ = LabelledFilterBox(w, l, text::ShowReminders, FilterItems(TListKind::Reminders), view_->Proxy()->Filter());
-    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int i) { view_->SetFilter(i); });
-    std::vector<QPushButton*> buttons = {SectionButton(w, add_), SectionButton(w, edit_), SectionButton(w, delete_)};
-    for (QPushButton* b : buttons)
-        l->addWidget(b);
-    AlignLater(w, buttons);
-    return w;
+    SetSection({add_, edit_, delete_}, text::ShowReminders);
+    Follow({[this] { window_.Project().SaveReminders(); },
+            [this](TNamedObject* record) { Edit(dynamic_cast<TReminder*>(record)); }, [this] { Delete(); }});
 }
 
 void TRemindersList::UpdateActions()
@@ -79,13 +53,6 @@ void TRemindersList::UpdateActions()
     TNamedObject* record = view_->SelectedRecord();
     edit_->setEnabled(record);
     delete_->setEnabled(record);
-}
-
-void TRemindersList::ShowMenu(const QPoint& globalPos)
-{
-    window_.HideHints();
-    UpdateActions();
-    menu_->popup(globalPos);
 }
 
 void TRemindersList::Add()
