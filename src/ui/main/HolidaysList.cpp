@@ -16,8 +16,9 @@
 #include "ui/support/ModalScope.h"
 
 #include <QAction>
-#include <utility>
 #include <QMenu>
+
+#include <utility>
 
 namespace orlinda {
 
