@@ -14,47 +14,14 @@ namespace {
 constexpr int kBrowser = 1;
 constexpr int kComposer = 2;
 
-const QString kLoginAction = QStringLiteral("/st.cmd/login/");
-
 } // namespace
 
-TOdnoklassnikiSubmit::TOdnoklassnikiSubmit(TfrmMain& form) : form_(form) {}
-
-bool TOdnoklassnikiSubmit::HasLoginForm()
+TOdnoklassnikiSubmit::TOdnoklassnikiSubmit(TfrmMain& form)
+    : form_(form),
+      steps_(form, {OdnoklassnikiSite(), kBrowser, QString(), QStringLiteral("/st.cmd/login/"),
+                    QStringLiteral("st.email"), QStringLiteral("st.password"), QStringLiteral("st.remember"),
+                    &TfrmMain::OkLoginTried})
 {
-    return form_.Ops().FindForm(form_.Page(kBrowser), QString(), kLoginAction).Found();
-}
-
-void TOdnoklassnikiSubmit::SignIn()
-{
-    auto& ops = form_.Ops();
-    QWebEnginePage* page = form_.Page(kBrowser);
-    const auto login = ops.FindForm(page, QString(), kLoginAction);
-    if (!login.Found())
-        return;
-    // The password goes only into a form of the site's own pages that posts to the site.
-    const TSiteRoot site = OdnoklassnikiSite();
-    if (!site.OwnsHost(login.documentHost) || !site.OwnsHost(login.actionHost))
-        return;
-    const int email = ops.FindFormField(page, login.handle, QStringLiteral("st.email"));
-    if (email < 0)
-        return;
-    ops.Highlight(page, email);
-    ops.SetValue(page, email, form_.Login);
-    const int password = ops.FindFormField(page, login.handle, QStringLiteral("st.password"));
-    if (password < 0)
-        return;
-    ops.Mark(page, password);
-    ops.SetValue(page, password, form_.Password);
-    const int remember = ops.FindFormField(page, login.handle, QStringLiteral("st.remember"));
-    if (remember < 0)
-        return;
-    ops.Mark(page, remember);
-    ops.SetChecked(page, remember, true);
-    form_.PageBusy[kBrowser] = true;
-    if (!ops.Submit(page, login.handle))
-        form_.PageBusy[kBrowser] = false;
-    form_.OkLoginTried = true;
 }
 
 bool TOdnoklassnikiSubmit::ClickAndWait(int element, int timeoutMs)
@@ -65,8 +32,7 @@ bool TOdnoklassnikiSubmit::ClickAndWait(int element, int timeoutMs)
     form_.PageBusy[kBrowser] = true;
     if (!ops.Click(page, element)) {
         form_.PageBusy[kBrowser] = false;
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(contact_texts::PageNotLoaded), false);
+        steps_.FailUnlessClosing(contact_texts::PageNotLoaded);
         return false;
     }
     return form_.WaitForPage(kBrowser, timeoutMs);
@@ -79,11 +45,7 @@ bool TOdnoklassnikiSubmit::SendComposer()
     const auto composer = ops.FindForm(page, QStringLiteral("messageForm"), QString());
     if (!composer.Found())
         return false;
-    const int message = ops.FindFormField(page, composer.handle, QStringLiteral("st.message"));
-    if (message < 0)
-        return false;
-    ops.ScrollIntoView(page, message);
-    if (!ops.SetValue(page, message, form_.Text))
+    if (!steps_.WriteField(page, composer.handle, QStringLiteral("st.message"), form_.Text))
         return false;
     if (!form_.PumpFor(1000))
         return false;
@@ -108,28 +70,12 @@ void TOdnoklassnikiSubmit::Run()
             return;
     }
 
-    if (HasLoginForm()) {
-        if (form_.OkLoginTried) {
-            form_.Fail(QString::fromUtf8(WrongLogin), true);
-            return;
-        }
-        if (form_.Login.isEmpty() || form_.Password.isEmpty()) {
-            form_.Fail(QString::fromUtf8(NoLogin), true);
-            return;
-        }
-        SignIn();
-        if (!form_.WaitForPage(kBrowser, timeout))
-            return;
-        if (HasLoginForm()) {
-            form_.Fail(QString::fromUtf8(WrongLogin), true);
-            return;
-        }
-    }
+    if (steps_.SignInIfAsked(timeout) == TSiteProcedure::TSignInResult::Failed)
+        return;
 
     const int friends = ops.FindLinkByHref(form_.Page(kBrowser), QStringLiteral("st.cmd=userFriend&tkn="));
     if (friends < 0) {
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(PageNotLoaded), false);
+        steps_.FailUnlessClosing(PageNotLoaded);
         return;
     }
     if (!ClickAndWait(friends, timeout))
@@ -138,8 +84,7 @@ void TOdnoklassnikiSubmit::Run()
     const QString recipient = QString::fromStdU16String(Cp1251ToUtf16(form_.Recipient));
     const int person = ops.FindLinkByText(form_.Page(kBrowser), recipient);
     if (person < 0) {
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(FriendNotFound), false);
+        steps_.FailUnlessClosing(FriendNotFound);
         return;
     }
     if (!ClickAndWait(person, timeout))
@@ -156,16 +101,14 @@ void TOdnoklassnikiSubmit::Run()
         return;
     }
     if (opener < 0) {
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(NoComposer), false);
+        steps_.FailUnlessClosing(NoComposer);
         return;
     }
     ops.Highlight(page, opener);
     form_.ShowSheet(2);
     QWebEnginePage* before = form_.Page(kComposer);
     if (!ops.Click(page, opener)) {
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(PageNotLoaded), false);
+        steps_.FailUnlessClosing(PageNotLoaded);
         return;
     }
 

@@ -3,6 +3,8 @@
 // (type 3) or a post in the friend's personal forum (type 4). The friend is found by name
 // in the account's list of friends; the composer opens as a new window in the third
 // browser.
+#include "submission/module/SiteProcedure.h"
+
 namespace orlinda {
 
 class TfrmMain;
@@ -15,14 +17,13 @@ public:
     void Run();
 
 private:
-    bool HasLoginForm();
-    void SignIn();
     // Clicks a found element of the main browser and waits for the next page; false
     // when the procedure ends (the failure, if any, is reported).
     bool ClickAndWait(int element, int timeoutMs);
     bool SendComposer();
 
     TfrmMain& form_;
+    TSiteProcedure steps_;
 };
 
 } // namespace orlinda

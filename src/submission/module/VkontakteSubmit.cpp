@@ -47,7 +47,12 @@ std::string Lower(std::string text)
 
 } // namespace
 
-TVkontakteSubmit::TVkontakteSubmit(TfrmMain& form) : form_(form) {}
+TVkontakteSubmit::TVkontakteSubmit(TfrmMain& form)
+    : form_(form),
+      steps_(form, {VkontakteSite(), kBrowser, QStringLiteral("login"), QString(), QStringLiteral("email"),
+                    QStringLiteral("pass"), QString(), &TfrmMain::VkLoginTried})
+{
+}
 
 int TVkontakteSubmit::FriendIdFromLink(const std::string& recipient, const TSiteRoot& site)
 {
@@ -69,38 +74,6 @@ int TVkontakteSubmit::FriendIdFromLink(const std::string& recipient, const TSite
     return id;
 }
 
-bool TVkontakteSubmit::HasLoginForm()
-{
-    return form_.Ops().FindForm(form_.Page(kBrowser), QStringLiteral("login"), QString()).Found();
-}
-
-void TVkontakteSubmit::SignIn()
-{
-    auto& ops = form_.Ops();
-    QWebEnginePage* page = form_.Page(kBrowser);
-    const auto login = ops.FindForm(page, QStringLiteral("login"), QString());
-    if (!login.Found())
-        return;
-    // The password goes only into a form of the site's own pages that posts to the site.
-    const TSiteRoot site = VkontakteSite();
-    if (!site.OwnsHost(login.documentHost) || !site.OwnsHost(login.actionHost))
-        return;
-    const int email = ops.FindFormField(page, login.handle, QStringLiteral("email"));
-    if (email < 0)
-        return;
-    ops.Highlight(page, email);
-    ops.SetValue(page, email, form_.Login);
-    const int pass = ops.FindFormField(page, login.handle, QStringLiteral("pass"));
-    if (pass < 0)
-        return;
-    ops.Mark(page, pass);
-    ops.SetValue(page, pass, form_.Password);
-    form_.PageBusy[kBrowser] = true;
-    if (!ops.Submit(page, login.handle))
-        form_.PageBusy[kBrowser] = false;
-    form_.VkLoginTried = true;
-}
-
 bool TVkontakteSubmit::SendMessage()
 {
     auto& ops = form_.Ops();
@@ -108,16 +81,8 @@ bool TVkontakteSubmit::SendMessage()
     const auto post = ops.FindForm(page, QStringLiteral("postMessage"), QString());
     if (!post.Found())
         return false;
-    const int message = ops.FindFormField(page, post.handle, QStringLiteral("message"));
-    if (message < 0)
-        return false;
-    ops.ScrollIntoView(page, message);
-    if (!ops.SetValue(page, message, form_.Text))
-        return false;
-    const int title = ops.FindFormField(page, post.handle, QStringLiteral("title"));
-    if (title < 0)
-        return false;
-    if (!ops.SetValue(page, title, form_.Subject))
+    if (!steps_.WriteField(page, post.handle, QStringLiteral("message"), form_.Text) ||
+        !steps_.WriteField(page, post.handle, QStringLiteral("title"), form_.Subject, false))
         return false;
     form_.PageBusy[kBrowser] = true;
     if (!ops.Submit(page, post.handle)) {
@@ -142,11 +107,7 @@ bool TVkontakteSubmit::PostOnWall()
     const auto wall = ops.FindForm(page, QStringLiteral("postMessage"), QStringLiteral("wall.php"));
     if (!wall.Found())
         return false;
-    const int message = ops.FindFormField(page, wall.handle, QStringLiteral("message"));
-    if (message < 0)
-        return false;
-    ops.ScrollIntoView(page, message);
-    if (!ops.SetValue(page, message, form_.Text))
+    if (!steps_.WriteField(page, wall.handle, QStringLiteral("message"), form_.Text))
         return false;
     const int send = ops.FindLinkById(page, QStringLiteral("postIt"));
     if (send < 0)
@@ -182,22 +143,10 @@ void TVkontakteSubmit::Run()
     if (!form_.WaitForPage(kBrowser, timeout))
         return;
 
-    if (HasLoginForm()) {
-        if (form_.VkLoginTried) {
-            form_.Fail(QString::fromUtf8(WrongLogin), true);
-            return;
-        }
-        if (form_.Login.isEmpty() || form_.Password.isEmpty()) {
-            form_.Fail(QString::fromUtf8(NoLogin), true);
-            return;
-        }
-        SignIn();
-        if (!form_.WaitForPage(kBrowser, timeout))
-            return;
-        if (HasLoginForm()) {
-            form_.Fail(QString::fromUtf8(WrongLogin), true);
-            return;
-        }
+    const auto signIn = steps_.SignInIfAsked(timeout);
+    if (signIn == TSiteProcedure::TSignInResult::Failed)
+        return;
+    if (signIn == TSiteProcedure::TSignInResult::SignedIn) {
         form_.Navigate(kBrowser, targetUrl_);
         if (!form_.WaitForPage(kBrowser, timeout))
             return;
@@ -213,8 +162,7 @@ void TVkontakteSubmit::Run()
     const bool pageOk = form_.FType == 1 ? ops.FindForm(page, QStringLiteral("postMessage"), QString()).Found()
                                          : ops.FindLinkByHref(page, QStringLiteral("quickreply")) >= 0;
     if (!pageOk) {
-        if (!form_.Closing)
-            form_.Fail(QString::fromUtf8(PageNotLoaded), false);
+        steps_.FailUnlessClosing(PageNotLoaded);
         return;
     }
     const bool sent = form_.FType == 1 ? SendMessage() : PostOnWall();

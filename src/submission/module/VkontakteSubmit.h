@@ -1,6 +1,8 @@
 #pragma once
 // Posts one greeting on VKontakte through the site's own pages in the window's first
 // browser: a private message (type 1) or a post on the friend's wall (type 2).
+#include "submission/module/SiteProcedure.h"
+
 #include <QString>
 
 #include <string>
@@ -8,7 +10,6 @@
 namespace orlinda {
 
 class TfrmMain;
-struct TSiteRoot;
 
 class TVkontakteSubmit {
 public:
@@ -23,12 +24,11 @@ public:
     static int FriendIdFromLink(const std::string& recipient, const TSiteRoot& site);
 
 private:
-    bool HasLoginForm();
-    void SignIn();
     bool SendMessage();
     bool PostOnWall();
 
     TfrmMain& form_;
+    TSiteProcedure steps_;
     int friendId_ = 0;
     QString targetUrl_;
 };
