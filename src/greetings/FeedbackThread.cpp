@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 #include "core/TextUtils.h"
 #include "core/Windows1251.h"
+#include "greetings/ServicePost.h"
 #include "net/ServiceHost.h"
 #include "net/ResultText.h"
 
@@ -171,15 +172,7 @@ void TFeedbackThread::Post(const Entry& entry)
     bool sent = false;
     // A cancel before this point has emptied the queue; one after it aborts the request.
     if (Queued(entry.id) && !Terminated()) {
-        client_.SetUserAgent("Orlinda");
-        client_.SetMimeType("application/x-www-form-urlencoded");
-        client_.SetProxyHost(proxy.Host);
-        client_.SetProxyPort(proxy.Port);
-        client_.SetProxyUser(proxy.User);
-        client_.SetProxyPass(proxy.Password);
-        client_.SetTimeout(timeout_.load());
-        client_.Document().Write(body.data(), static_cast<int64_t>(body.size()));
-        sent = client_.SendRequest("POST", url);
+        sent = PostServiceForm(client_, proxy, timeout_.load(), url, body);
     }
     std::lock_guard guard(resultLock_);
     response_ = sent ? client_.Document().DataString() : std::string();

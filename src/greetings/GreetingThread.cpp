@@ -5,6 +5,7 @@
 #include "core/Scramble.h"
 #include "core/TextUtils.h"
 #include "greetings/GreetingChecks.h"
+#include "greetings/ServicePost.h"
 #include "net/ServiceHost.h"
 #include "core/Random.h"
 #include "platform/Folders.h"
@@ -260,15 +261,7 @@ bool TGreetingThread::Post(const std::string& body)
     client_.Reset(true);
     if (Terminated())
         return false;
-    client_.SetUserAgent("Orlinda");
-    client_.SetMimeType("application/x-www-form-urlencoded");
-    client_.SetProxyHost(proxy.Host);
-    client_.SetProxyPort(proxy.Port);
-    client_.SetProxyUser(proxy.User);
-    client_.SetProxyPass(proxy.Password);
-    client_.SetTimeout(timeout_.load());
-    client_.Document().Write(body.data(), static_cast<int64_t>(body.size()));
-    return client_.SendRequest("POST", url) && client_.ResultCode() == 200;
+    return PostServiceForm(client_, proxy, timeout_.load(), url, body) && client_.ResultCode() == 200;
 }
 
 void TGreetingThread::Execute()
