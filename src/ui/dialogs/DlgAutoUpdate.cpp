@@ -5,6 +5,7 @@
 #include "ui/widgets/HtmlView.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/shell/Skins.h"
+#include "ui/support/DialogButtons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -81,16 +82,10 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
     splitter->setStretchFactor(1, 2);
     root->addWidget(splitter, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOk_ = new QPushButton(text::Install, this);
-    btnOk_->setObjectName(QStringLiteral("btnOk"));
-    btnOk_->setDefault(true);
-    btnCancel_ = new QPushButton(text::Cancel, this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(btnCancel_);
-    root->addLayout(buttons);
+    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Install, QStringLiteral("btnOk"), text::Cancel);
+    btnOk_ = buttons.accept;
+    btnCancel_ = buttons.cancel;
+    root->addLayout(buttons.layout);
     connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(vtUpdates_, htmlUpdates_);
@@ -178,8 +173,7 @@ void TdlgAutoUpdate::ApplyChoices()
 
 void TdlgAutoUpdate::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ControlModifier)) {
+    if (IsCtrlEnter(event)) {
         accept();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
+#include "ui/support/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -104,16 +105,10 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
     grid->addWidget(cbSaveSenderInfo_, 3, 0, 1, 2);
     root->addWidget(reply);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    send_ = new QPushButton(text::Send, this);
-    send_->setObjectName(QStringLiteral("btnSend"));
-    send_->setDefault(true);
-    cancel_ = new QPushButton(text::Cancel, this);
-    cancel_->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(send_);
-    buttons->addWidget(cancel_);
-    root->addLayout(buttons);
+    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Send, QStringLiteral("btnSend"), text::Cancel);
+    send_ = buttons.accept;
+    cancel_ = buttons.cancel;
+    root->addLayout(buttons.layout);
     connect(send_, &QPushButton::clicked, this, &TdlgFeedback::TrySend);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -156,8 +151,7 @@ void TdlgFeedback::TrySend()
 
 void TdlgFeedback::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && (event->modifiers() & Qt::ControlModifier)) {
+    if (IsCtrlEnter(event)) {
         TrySend();
         return;
     }
@@ -168,7 +162,7 @@ bool TdlgFeedback::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == memoBugDescription_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+        if (IsCtrlEnter(key)) {
             TrySend();
             return true;
         }

@@ -15,6 +15,7 @@
 #include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
 #include "ui/widgets/DateField.h"
+#include "ui/support/DialogButtons.h"
 
 #include <algorithm>
 
@@ -220,16 +221,10 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     s->addWidget(soundBox_);
     tabs_->addTab(soundPage, text::PageSound);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    ok_ = new QPushButton(text::Ok, this);
-    ok_->setObjectName(QStringLiteral("btnOK"));
-    ok_->setDefault(true);
-    cancel_ = new QPushButton(text::Cancel, this);
-    cancel_->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel_);
-    column->addLayout(buttons);
+    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel);
+    ok_ = buttons.accept;
+    cancel_ = buttons.cancel;
+    column->addLayout(buttons.layout);
 
     setTabOrder(text_, enabled_);
     setTabOrder(enabled_, kind_);
