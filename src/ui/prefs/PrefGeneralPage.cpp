@@ -9,7 +9,6 @@
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +18,7 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace orlinda {
@@ -56,16 +56,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     setObjectName(QStringLiteral("tsGeneral"));
     AddHeading(text::Connection);
     AddText(text::ConnectionHint);
-    direct_ = new QRadioButton(text::Direct, this);
-    direct_->setObjectName(QStringLiteral("rbDirect"));
-    proxy_ = new QRadioButton(text::Proxy, this);
-    proxy_->setObjectName(QStringLiteral("rbProxy"));
-    auto* group = new QButtonGroup(this);
-    group->addButton(direct_);
-    group->addButton(proxy_);
-    direct_->setChecked(true);
-    Column()->addWidget(direct_);
-    Column()->addWidget(proxy_);
+    std::tie(direct_, proxy_) = AddChoice(text::Direct, "rbDirect", text::Proxy, "rbProxy");
     auto* grid = new QGridLayout;
     grid->setContentsMargins(24, 0, 0, 0);
     host_ = AddField(grid, 0, text::Host, "edProxyHost", 256);
@@ -104,18 +95,8 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
         const QSignalBlocker block(skin_);
         skin_->setCurrentIndex(skin_->findData(name));
     });
-    connect(closeToTray_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Filling())
-            return;
-        Settings().SetBool(SettingsKey::CloseToTray, on);
-        SaveSettings();
-    });
-    connect(minimize_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Filling())
-            return;
-        Settings().SetBool(SettingsKey::MinimizeOnStartup, on);
-        SaveSettings();
-    });
+    StoreOnToggle(closeToTray_, SettingsKey::CloseToTray);
+    StoreOnToggle(minimize_, SettingsKey::MinimizeOnStartup);
     connect(autostart_, &QCheckBox::toggled, this, [this](bool on) {
         if (!Filling())
             SetAutostart(on);

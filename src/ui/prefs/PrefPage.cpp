@@ -1,13 +1,16 @@
 #include "ui/prefs/PrefPage.h"
 
+#include "model/Settings.h"
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 #include "ui/prefs/PreferencePages.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace orlinda {
@@ -83,6 +86,32 @@ QCheckBox* TPrefPage::AddCheck(const QString& caption, const char* objectName)
     c->setObjectName(QString::fromLatin1(objectName));
     column_->addWidget(c);
     return c;
+}
+
+std::pair<QRadioButton*, QRadioButton*> TPrefPage::AddChoice(const QString& first, const char* firstName,
+                                                             const QString& second, const char* secondName)
+{
+    auto* a = new QRadioButton(first, this);
+    a->setObjectName(QString::fromLatin1(firstName));
+    auto* b = new QRadioButton(second, this);
+    b->setObjectName(QString::fromLatin1(secondName));
+    auto* group = new QButtonGroup(this);
+    group->addButton(a);
+    group->addButton(b);
+    a->setChecked(true);
+    column_->addWidget(a);
+    column_->addWidget(b);
+    return {a, b};
+}
+
+void TPrefPage::StoreOnToggle(QAbstractButton* box, const char* settingsKey)
+{
+    connect(box, &QAbstractButton::toggled, this, [this, settingsKey](bool on) {
+        if (Filling())
+            return;
+        Settings().SetBool(settingsKey, on);
+        SaveSettings();
+    });
 }
 
 } // namespace orlinda

@@ -7,10 +7,14 @@
 
 #include <functional>
 
+#include <utility>
+
+class QAbstractButton;
 class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QVBoxLayout;
 
 namespace orlinda {
@@ -46,6 +50,11 @@ protected:
     QLineEdit* AddField(QGridLayout* grid, int row, const QString& caption, const char* objectName, int maxLength,
                         bool password = false);
     QCheckBox* AddCheck(const QString& caption, const char* objectName);
+    // Two radio buttons of one choice, one under the other, the first chosen.
+    std::pair<QRadioButton*, QRadioButton*> AddChoice(const QString& first, const char* firstName, const QString& second,
+                                                      const char* secondName);
+    // A check box that stores its state under a settings key as the user changes it.
+    void StoreOnToggle(QAbstractButton* box, const char* settingsKey);
     // The note of the pages that keep passwords.
     static QString PrivacyNote();
     QVBoxLayout* Column() const { return column_; }

@@ -95,12 +95,7 @@ TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
 
     for (QLineEdit* e : {vkEmail_, vkPassword_, okLogin_, okPassword_})
         connect(e, &QLineEdit::textChanged, this, [this] { AccountsEdited(); });
-    connect(interactive_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Filling())
-            return;
-        Settings().SetBool(SettingsKey::Interactive, on);
-        SaveSettings();
-    });
+    StoreOnToggle(interactive_, SettingsKey::Interactive);
 }
 
 void TPrefSocialPage::DoFill()

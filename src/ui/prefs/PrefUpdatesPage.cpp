@@ -7,13 +7,14 @@
 #include "net/UpdateIndex.h"
 #include "ui/main/MainWindowHooks.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace orlinda {
 
@@ -59,16 +60,7 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
     AddText(text::CheckHint);
     Column()->addSpacing(8);
     AddText(text::Action);
-    install_ = new QRadioButton(text::Install, this);
-    install_->setObjectName(QStringLiteral("rbAutoInstall"));
-    notify_ = new QRadioButton(text::Notify, this);
-    notify_->setObjectName(QStringLiteral("rbNotify"));
-    auto* group = new QButtonGroup(this);
-    group->addButton(install_);
-    group->addButton(notify_);
-    install_->setChecked(true);
-    Column()->addWidget(install_);
-    Column()->addWidget(notify_);
+    std::tie(install_, notify_) = AddChoice(text::Install, "rbAutoInstall", text::Notify, "rbNotify");
     Column()->addSpacing(8);
     optional_ = AddCheck(text::Optional, "chkUpdateOptional");
     optional_->setAccessibleDescription(text::OptionalHint);
@@ -88,12 +80,7 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
 
     Fill();
 
-    connect(check_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Filling())
-            return;
-        Settings().SetBool(SettingsKey::CheckForUpdates, on);
-        SaveSettings();
-    });
+    StoreOnToggle(check_, SettingsKey::CheckForUpdates);
     connect(notify_, &QRadioButton::toggled, this, [this](bool on) {
         if (Filling())
             return;
@@ -109,12 +96,7 @@ TPrefUpdatesPage::TPrefUpdatesPage(const TPrefContext& context, QWidget* parent)
             SaveSettings();
             ShowStatus();
         });
-    connect(optional_, &QCheckBox::toggled, this, [this](bool on) {
-        if (Filling())
-            return;
-        Settings().SetBool(SettingsKey::UpdateOptional, on);
-        SaveSettings();
-    });
+    StoreOnToggle(optional_, SettingsKey::UpdateOptional);
 }
 
 void TPrefUpdatesPage::DoFill()
