@@ -20,6 +20,9 @@ template this throw true try typedef typename union unsigned using virtual void 
 int32_t int64_t uint8_t uint32_t uint64_t size_t std string u16string vector""".split())
 # Lines that say nothing of their own: includes, lone braces, access labels, namespace lines.
 MIN_TOKENS = 50
+# Lines of data, not code: a named text or number, an entry of a table of names and members.
+DATA = re.compile(r'^((inline )?(static )?(constexpr |const )+[\w :<>*&]*I( \[ \])? = (I \( )?[SN]( \))? ;'
+                  r'|\{ [SN]( , (& I :: I|[SNI]))* \} ,?)$')
 BOILERPLATE = re.compile(r'^(#|[{}();,]*$|(public|private|protected|signals|slots)\s*:|namespace\b|}\s*//)')
 
 
@@ -50,7 +53,9 @@ def read_lines(path):
         s = raw.strip()
         if not s or BOILERPLATE.match(s):
             continue
-        lines.append((number, shape(s)))
+        shaped = shape(s)
+        if not DATA.match(shaped):
+            lines.append((number, shaped))
     return lines
 
 

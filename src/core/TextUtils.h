@@ -31,6 +31,8 @@ std::string AddTrailingSeparator(const std::string& folder);
 
 // Without leading and trailing characters up to U+0020 (spaces, tabs, line ends).
 std::string Trim(std::string_view text);
+// The value of a hexadecimal digit of either case; -1 for anything else.
+int HexDigitValue(char c);
 std::u16string TrimWide(std::u16string_view text);
 // A whole number in decimal digits, as wide text.
 std::u16string NumberWide(long long n);

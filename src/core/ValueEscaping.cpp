@@ -1,5 +1,7 @@
 #include "core/ValueEscaping.h"
 
+#include "core/TextUtils.h"
+
 namespace orlinda {
 
 namespace {
@@ -14,14 +16,6 @@ int UpperHexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// Value of a hexadecimal digit of either case, -1 for anything else.
-int AnyHexValue(char c)
-{
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return UpperHexValue(c);
 }
 
 std::string UnescapeNormal(std::string_view s)
@@ -75,8 +69,8 @@ std::string UnescapeEnclosed(std::string_view s)
             i += 2;
             continue;
         }
-        int hi = i + 1 < end ? AnyHexValue(s[i + 1]) : -1;
-        int lo = i + 2 < end ? AnyHexValue(s[i + 2]) : -1;
+        int hi = i + 1 < end ? HexDigitValue(s[i + 1]) : -1;
+        int lo = i + 2 < end ? HexDigitValue(s[i + 2]) : -1;
         if (hi >= 0 && lo >= 0) {
             quoted += static_cast<char>(hi * 16 + lo);
             i += 3;

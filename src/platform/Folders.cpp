@@ -14,17 +14,6 @@ namespace orlinda {
 
 namespace {
 
-std::string AbsoluteEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || value[0] != '/')
-        return {};
-    std::string text(value);
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
-
 std::string JoinHome(const char* relative)
 {
     std::string home = HomeFolder();
@@ -49,6 +38,17 @@ bool WriteAll(int fd, const std::string& bytes)
 }
 
 } // namespace
+
+std::string AbsoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return {};
+    std::string text(value);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
 
 std::string HomeFolder()
 {

@@ -7,6 +7,9 @@ namespace orlinda {
 // Where the desktop keeps per-user files, following the XDG base directory rules.
 // A variable that is unset, empty or not an absolute path is ignored.
 
+// The absolute folder an environment variable names, without trailing slashes; empty when
+// the variable is unset or not an absolute path.
+std::string AbsoluteEnv(const char* name);
 // $HOME, else the home folder of the password database; "/" as the last resort.
 std::string HomeFolder();
 // $XDG_DATA_HOME, else ~/.local/share. Without a trailing '/'.

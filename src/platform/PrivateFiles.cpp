@@ -17,16 +17,6 @@ namespace orlinda {
 
 namespace {
 
-std::string AbsoluteEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || value[0] != '/')
-        return {};
-    std::string text(value);
-    while (text.size() > 1 && text.back() == '/')
-        text.pop_back();
-    return text;
-}
 
 bool AllDigits(const std::string& text)
 {
