@@ -12,7 +12,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace orlinda {
+
+namespace {
+namespace text {
+const QString Add = QStringLiteral("Добавить");
+const QString Edit = QStringLiteral("Редактировать");
+const QString Delete = QStringLiteral("Удалить");
+} // namespace text
+} // namespace
 
 TListController::TListController(TfrmMain& window, TListView* view)
     : QObject(&window), window_(window), view_(view), menu_(new QMenu(&window))
@@ -24,6 +34,26 @@ QAction* TListController::NewAction(int image, const QString& caption, std::func
     auto* action = new QAction(TImageLists::Instance().Main.Icon(image), caption, this);
     connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
     return action;
+}
+
+void TListController::MakeRecordActions(int addImage, int editImage, int deleteImage, std::function<void()> add,
+                                        std::function<void()> edit, std::function<void()> remove)
+{
+    add_ = NewAction(addImage, text::Add, std::move(add));
+    edit_ = NewAction(editImage, text::Edit, std::move(edit));
+    delete_ = NewAction(deleteImage, text::Delete, std::move(remove));
+    menu_->addAction(add_);
+    menu_->addSeparator();
+    menu_->addAction(edit_);
+    menu_->setDefaultAction(edit_);
+    menu_->addAction(delete_);
+}
+
+void TListController::UpdateRecordActions()
+{
+    const bool selected = view_->SelectedRecord() != nullptr;
+    edit_->setEnabled(selected);
+    delete_->setEnabled(selected);
 }
 
 void TListController::SetSection(std::vector<QAction*> buttons, QString filterCaption)

@@ -33,6 +33,12 @@ public:
     QWidget* MakeSection(QWidget* parent);
     virtual void UpdateActions() = 0;
 
+    // The add, edit and delete actions of a list whose records the user keeps (null for
+    // the holiday list).
+    QAction* AddAction() const { return add_; }
+    QAction* EditAction() const { return edit_; }
+    QAction* DeleteAction() const { return delete_; }
+
 protected:
     // How a list answers its view.
     struct TSteps {
@@ -45,6 +51,11 @@ protected:
     TListController(TfrmMain& window, TListView* view);
     // An action of the list with an image of the main image list.
     QAction* NewAction(int image, const QString& caption, std::function<void()> run);
+    // "Добавить", "Редактировать" and "Удалить" with their images, at the top of the row
+    // menu (editing its default), and enabled with the selection by UpdateRecordActions.
+    void MakeRecordActions(int addImage, int editImage, int deleteImage, std::function<void()> add,
+                           std::function<void()> edit, std::function<void()> remove);
+    void UpdateRecordActions();
     // The buttons of the list's section, in order, and the caption of its filter box
     // (empty: the section has none).
     void SetSection(std::vector<QAction*> buttons, QString filterCaption = {});
@@ -54,6 +65,9 @@ protected:
     TfrmMain& window_;
     TListView* view_;
     QMenu* menu_;
+    QAction* add_ = nullptr;
+    QAction* edit_ = nullptr;
+    QAction* delete_ = nullptr;
 
 private:
     void ShowMenu(const QPoint& globalPos);

@@ -29,9 +29,6 @@ namespace orlinda {
 
 namespace {
 namespace text {
-const QString Add = QStringLiteral("Добавить");
-const QString Edit = QStringLiteral("Редактировать");
-const QString Delete = QStringLiteral("Удалить");
 const QString CopyToClipboard = QStringLiteral("Копировать в буфер");
 const QString Email = QStringLiteral("E-mail");
 const QString OpenPage = QStringLiteral("Открыть страницу");
@@ -45,9 +42,8 @@ const QString No = QStringLiteral("Нет");
 TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : TListController(window, view)
 {
     TImageList& main = TImageLists::Instance().Main;
-    add_ = NewAction(img::AddPerson, text::Add, [this] { Add(); });
-    edit_ = NewAction(img::EditPerson, text::Edit, [this] { Edit(); });
-    delete_ = NewAction(img::DeletePerson, text::Delete, [this] { Delete(); });
+    MakeRecordActions(img::AddPerson, img::EditPerson, img::DeletePerson, [this] { Add(); }, [this] { Edit(); },
+                      [this] { Delete(); });
     contactsImport_ = new TContactsImport(window.Project(), view_->RecordModel(), &window);
     calendarExport_ = new TCalendarExport(window.Project(), &window);
     copyEmail_ = NewAction(img::Copy, text::Email, [this] {
@@ -63,11 +59,6 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : TListController(wi
         }
     });
 
-    menu_->addAction(add_);
-    menu_->addSeparator();
-    menu_->addAction(edit_);
-    menu_->setDefaultAction(edit_);
-    menu_->addAction(delete_);
     menu_->addSeparator();
     QMenu* copy = menu_->addMenu(main.Icon(img::Clipboard), text::CopyToClipboard);
     copy->addAction(copyEmail_);
@@ -84,10 +75,8 @@ TPeopleList::TPeopleList(TfrmMain& window, TListView* view) : TListController(wi
 
 void TPeopleList::UpdateActions()
 {
-    TNamedObject* record = view_->SelectedRecord();
-    edit_->setEnabled(record);
-    delete_->setEnabled(record);
-    auto* person = dynamic_cast<TIdentity*>(record);
+    UpdateRecordActions();
+    auto* person = dynamic_cast<TIdentity*>(view_->SelectedRecord());
     copyEmail_->setEnabled(person && !person->FEmail.empty());
     openVkontakte_->setEnabled(person && !person->URLVkontakte().empty());
 }

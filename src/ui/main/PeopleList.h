@@ -17,9 +17,6 @@ class TPeopleList : public TListController {
 public:
     TPeopleList(TfrmMain& window, TListView* view);
 
-    QAction* AddAction() const { return add_; }
-    QAction* EditAction() const { return edit_; }
-    QAction* DeleteAction() const { return delete_; }
     QAction* CopyEmailAction() const { return copyEmail_; }
     QAction* OpenVkontakteAction() const { return openVkontakte_; }
     // "Импорт из vCard..." and "Экспорт в календарь...".
@@ -34,9 +31,6 @@ public:
     void Delete();
 
 private:
-    QAction* add_;
-    QAction* edit_;
-    QAction* delete_;
     QAction* copyEmail_;
     QAction* openVkontakte_;
     TContactsImport* contactsImport_;

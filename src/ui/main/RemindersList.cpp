@@ -22,9 +22,6 @@ namespace orlinda {
 
 namespace {
 namespace text {
-const QString Add = QStringLiteral("Добавить");
-const QString Edit = QStringLiteral("Редактировать");
-const QString Delete = QStringLiteral("Удалить");
 const QString ShowReminders = QStringLiteral("Показывать напоминания:");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
@@ -33,15 +30,8 @@ const QString No = QStringLiteral("Нет");
 
 TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : TListController(window, view)
 {
-    add_ = NewAction(img::AddReminder, text::Add, [this] { Add(); });
-    edit_ = NewAction(img::EditReminder, text::Edit, [this] { Edit(); });
-    delete_ = NewAction(img::DeleteReminder, text::Delete, [this] { Delete(); });
-
-    menu_->addAction(add_);
-    menu_->addSeparator();
-    menu_->addAction(edit_);
-    menu_->setDefaultAction(edit_);
-    menu_->addAction(delete_);
+    MakeRecordActions(img::AddReminder, img::EditReminder, img::DeleteReminder, [this] { Add(); }, [this] { Edit(); },
+                      [this] { Delete(); });
 
     SetSection({add_, edit_, delete_}, text::ShowReminders);
     Follow({[this] { window_.Project().SaveReminders(); },
@@ -50,9 +40,7 @@ TRemindersList::TRemindersList(TfrmMain& window, TListView* view) : TListControl
 
 void TRemindersList::UpdateActions()
 {
-    TNamedObject* record = view_->SelectedRecord();
-    edit_->setEnabled(record);
-    delete_->setEnabled(record);
+    UpdateRecordActions();
 }
 
 void TRemindersList::Add()

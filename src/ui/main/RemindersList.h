@@ -15,21 +15,12 @@ class TRemindersList : public TListController {
 public:
     TRemindersList(TfrmMain& window, TListView* view);
 
-    QAction* AddAction() const { return add_; }
-    QAction* EditAction() const { return edit_; }
-    QAction* DeleteAction() const { return delete_; }
-
     void UpdateActions() override;
 
     void Add();
     // null: the selected reminder.
     void Edit(TReminder* reminder = nullptr);
     void Delete();
-
-private:
-    QAction* add_;
-    QAction* edit_;
-    QAction* delete_;
 };
 
 } // namespace orlinda
