@@ -3,6 +3,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/FormRows.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -84,22 +85,8 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
     auto* reply = new QGroupBox(text::Reply, this);
     auto* grid = new QGridLayout(reply);
     grid->addWidget(Note(text::ReplyNote, reply), 0, 0, 1, 2);
-    auto* nameLabel = new QLabel(text::Name, reply);
-    editSenderName_ = new QLineEdit(reply);
-    editSenderName_->setObjectName(QStringLiteral("editSenderName"));
-    editSenderName_->setMaxLength(kMaxField);
-    editSenderName_->setAccessibleName(text::Name);
-    nameLabel->setBuddy(editSenderName_);
-    auto* emailLabel = new QLabel(text::Email, reply);
-    editSenderEmail_ = new QLineEdit(reply);
-    editSenderEmail_->setObjectName(QStringLiteral("editSenderEmail"));
-    editSenderEmail_->setMaxLength(kMaxField);
-    editSenderEmail_->setAccessibleName(text::Email);
-    emailLabel->setBuddy(editSenderEmail_);
-    grid->addWidget(nameLabel, 1, 0);
-    grid->addWidget(editSenderName_, 1, 1);
-    grid->addWidget(emailLabel, 2, 0);
-    grid->addWidget(editSenderEmail_, 2, 1);
+    editSenderName_ = AddLineRow(grid, 1, text::Name, QStringLiteral("editSenderName"), kMaxField, reply);
+    editSenderEmail_ = AddLineRow(grid, 2, text::Email, QStringLiteral("editSenderEmail"), kMaxField, reply);
     cbSaveSenderInfo_ = new QCheckBox(text::Remember, reply);
     cbSaveSenderInfo_->setObjectName(QStringLiteral("cbSaveSenderInfo"));
     grid->addWidget(cbSaveSenderInfo_, 3, 0, 1, 2);

@@ -2,6 +2,7 @@
 
 #include "model/Settings.h"
 #include "ui/support/Captions.h"
+#include "ui/support/FormRows.h"
 #include "ui/support/Text.h"
 #include "ui/prefs/PreferencePages.h"
 
@@ -68,16 +69,7 @@ QLabel* TPrefPage::AddText(const QString& caption)
 QLineEdit* TPrefPage::AddField(QGridLayout* grid, int row, const QString& caption, const char* objectName,
                                int maxLength, bool password)
 {
-    auto* label = new QLabel(caption, this);
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(QString::fromLatin1(objectName));
-    edit->setMaxLength(maxLength);
-    if (password)
-        edit->setEchoMode(QLineEdit::Password);
-    NameBy(label, edit);
-    grid->addWidget(label, row, 0);
-    grid->addWidget(edit, row, 1);
-    return edit;
+    return AddLineRow(grid, row, caption, QString::fromLatin1(objectName), maxLength, this, password);
 }
 
 QCheckBox* TPrefPage::AddCheck(const QString& caption, const char* objectName)

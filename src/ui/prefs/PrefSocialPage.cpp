@@ -11,12 +11,13 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <tuple>
 
 namespace orlinda {
 
@@ -62,20 +63,26 @@ TPrefSocialPage::TPrefSocialPage(const TPrefContext& context, QWidget* parent)
     AddHeading(text::SignIn);
     AddText(text::SignInText);
     auto* grid = new QGridLayout;
-    grid->addWidget(Logo(img::VkMessage, text::Vkontakte, this), 0, 0, 2, 1, Qt::AlignTop);
-    auto* vkGrid = new QGridLayout;
-    vkEmail_ = AddField(vkGrid, 0, text::Email, "edVkontakteEmail", 64);
-    vkPassword_ = AddField(vkGrid, 1, text::VkPassword, "edVkontaktePassword", 64, true);
-    vkEmail_->setAccessibleDescription(text::Vkontakte);
-    vkPassword_->setAccessibleDescription(text::Vkontakte);
-    grid->addLayout(vkGrid, 0, 1, 2, 1);
-    grid->addWidget(Logo(img::OkMessage, text::Odnoklassniki, this), 2, 0, 2, 1, Qt::AlignTop);
-    auto* okGrid = new QGridLayout;
-    okLogin_ = AddField(okGrid, 0, text::Login, "edOdnoklassnikiLogin", 64);
-    okPassword_ = AddField(okGrid, 1, text::OkPassword, "edOdnoklassnikiPassword", 64, true);
-    okLogin_->setAccessibleDescription(text::Odnoklassniki);
-    okPassword_->setAccessibleDescription(text::Odnoklassniki);
-    grid->addLayout(okGrid, 2, 1, 2, 1);
+    // A site's logo beside its account's two boxes; the site's name describes both.
+    auto addSite = [this, grid](int row, int logo, const QString& site, const QString& loginCaption,
+                                const char* loginName, const QString& passwordCaption, const char* passwordName) {
+        grid->addWidget(Logo(logo, site, this), row, 0, 2, 1, Qt::AlignTop);
+        auto* siteGrid = new QGridLayout;
+        QLineEdit* login = AddField(siteGrid, 0, loginCaption, loginName, 64);
+        QLineEdit* password = AddField(siteGrid, 1, passwordCaption, passwordName, 64, true);
+        login->setAccessibleDescription(site);
+        password->setAccessibleDescription(site);
+        grid->addLayout(siteGrid, row, 1, 2, 1);
+        return std::tuple{siteGrid, login, password};
+    };
+    auto [vkGrid, vkEmail, vkPassword] = addSite(0, img::VkMessage, text::Vkontakte, text::Email, "edVkontakteEmail",
+                                                 text::VkPassword, "edVkontaktePassword");
+    auto [okGrid, okLogin, okPassword] = addSite(2, img::OkMessage, text::Odnoklassniki, text::Login,
+                                                 "edOdnoklassnikiLogin", text::OkPassword, "edOdnoklassnikiPassword");
+    vkEmail_ = vkEmail;
+    vkPassword_ = vkPassword;
+    okLogin_ = okLogin;
+    okPassword_ = okPassword;
     // The two sites' boxes start at one line.
     int captions = 0;
     for (const QString& c : {text::Email, text::VkPassword, text::Login, text::OkPassword})
