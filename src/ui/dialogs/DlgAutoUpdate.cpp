@@ -82,12 +82,11 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
     splitter->setStretchFactor(1, 2);
     root->addWidget(splitter, 1);
 
-    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Install, QStringLiteral("btnOk"), text::Cancel);
+    const TDialogButtonRow buttons =
+        MakeDialogButtonRow(this, text::Install, QStringLiteral("btnOk"), text::Cancel, [this] { accept(); });
     btnOk_ = buttons.accept;
     btnCancel_ = buttons.cancel;
     root->addLayout(buttons.layout);
-    connect(btnOk_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(vtUpdates_, htmlUpdates_);
     setTabOrder(htmlUpdates_, btnOk_);
     setTabOrder(btnOk_, btnCancel_);

@@ -92,12 +92,11 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
     grid->addWidget(cbSaveSenderInfo_, 3, 0, 1, 2);
     root->addWidget(reply);
 
-    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Send, QStringLiteral("btnSend"), text::Cancel);
+    const TDialogButtonRow buttons =
+        MakeDialogButtonRow(this, text::Send, QStringLiteral("btnSend"), text::Cancel, [this] { TrySend(); });
     send_ = buttons.accept;
     cancel_ = buttons.cancel;
     root->addLayout(buttons.layout);
-    connect(send_, &QPushButton::clicked, this, &TdlgFeedback::TrySend);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     setTabOrder(memoBugDescription_, cbAttachDebug_);
     setTabOrder(cbAttachDebug_, editSenderName_);

@@ -221,7 +221,9 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     s->addWidget(soundBox_);
     tabs_->addTab(soundPage, text::PageSound);
 
-    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel);
+    // Cancel asks about changes first (below).
+    const TDialogButtonRow buttons =
+        MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel, [this] { accept(); }, false);
     ok_ = buttons.accept;
     cancel_ = buttons.cancel;
     column->addLayout(buttons.layout);
@@ -239,7 +241,6 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     setTabOrder(previous, ok_);
     setTabOrder(ok_, cancel_);
 
-    connect(ok_, &QPushButton::clicked, this, &TdlgEditReminder::accept);
     discard_.CancelWith(cancel_, this);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);

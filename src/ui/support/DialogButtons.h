@@ -4,10 +4,12 @@
 // And Ctrl+Enter, which in the dialogs with a text box does what the default button does.
 #include <QString>
 
+#include <functional>
+
 class QHBoxLayout;
 class QKeyEvent;
+class QDialog;
 class QPushButton;
-class QWidget;
 
 namespace orlinda {
 
@@ -17,8 +19,11 @@ struct TDialogButtonRow {
     QPushButton* cancel;
 };
 
-TDialogButtonRow MakeDialogButtonRow(QWidget* dialog, const QString& acceptCaption, const QString& acceptName,
-                                     const QString& cancelCaption);
+// The default button runs accept; the cancel button rejects the dialog unless the dialog
+// answers it itself (an editor that asks about changes first).
+TDialogButtonRow MakeDialogButtonRow(QDialog* dialog, const QString& acceptCaption, const QString& acceptName,
+                                     const QString& cancelCaption, std::function<void()> accept,
+                                     bool cancelRejects = true);
 
 bool IsCtrlEnter(const QKeyEvent* event);
 
