@@ -59,7 +59,9 @@ void Save(QWidget* widget, const QString& file)
 void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
 {
     if (index >= steps->size()) {
-        QCoreApplication::quit();
+        // exit, not quit: quit asks every window to close first, and a window that keeps to
+        // the tray on close would keep the program running.
+        QCoreApplication::exit(0);
         return;
     }
     QTimer::singleShot((*steps)[index].delayMs, qApp, [steps, index] {
