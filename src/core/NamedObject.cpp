@@ -16,7 +16,6 @@ void TNamedObject::Clear()
 {
     FID = -1;
     FName.clear();
-    FData = nullptr;
 }
 
 void TNamedObject::Assign(const TNamedObject* source)
@@ -26,7 +25,6 @@ void TNamedObject::Assign(const TNamedObject* source)
     FOwner = source->FOwner;
     FID = source->FID;
     FName = source->FName;
-    FData = source->FData;
 }
 
 int64_t TNamedObject::GetStreamSize() const

@@ -30,8 +30,8 @@ class TNamedObjectList;
 // constructor calls its own Clear to start with its defaults; the base constructor
 // calls TNamedObject::Clear.
 //
-// Records are not copyable: copy one with Assign (which also copies FOwner, FID and FData,
-// so a copy keeps pointing at its list and view node).
+// Records are not copyable: copy one with Assign (which also copies FOwner and FID,
+// so a copy keeps pointing at its list).
 class TNamedObject {
 public:
     TNamedObject();
@@ -39,10 +39,10 @@ public:
     TNamedObject(const TNamedObject&) = delete;
     TNamedObject& operator=(const TNamedObject&) = delete;
 
-    // 1. FID := -1, FName := "", FData := null; FOwner is not touched.
+    // 1. FID := -1, FName := ""; FOwner is not touched.
     //    Descendants call the base first, then reset their own fields.
     virtual void Clear();
-    // 2. Null does nothing. Copies FOwner, FID, FName and FData from any named object;
+    // 2. Null does nothing. Copies FOwner, FID and FName from any named object;
     //    descendants then copy their own fields when source is of their class.
     virtual void Assign(const TNamedObject* source);
     // 3. Bytes SaveToStream writes: 9 + AnsiStreamSize(FName) for the base.
@@ -60,7 +60,6 @@ public:
     TNamedObjectList* FOwner = nullptr;
     std::string FName;
     // The view node that shows the object; never saved.
-    void* FData = nullptr;
     // Last, so that a record class's first 4-byte field fills the space after it.
     int32_t FID = -1;
 };

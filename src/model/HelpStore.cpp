@@ -59,6 +59,7 @@ void THTMLHelpItem::Clear()
     FOffset = 0;
     FSize = 0;
     FKind = 0;
+    FNode = nullptr;
 }
 
 void THTMLHelpItem::Assign(const TNamedObject* source)
@@ -71,6 +72,7 @@ void THTMLHelpItem::Assign(const TNamedObject* source)
         FOffset = s->FOffset;
         FSize = s->FSize;
         FKind = s->FKind;
+        FNode = s->FNode;
     }
 }
 
@@ -194,7 +196,7 @@ void THelpStore::PlaceUnder(THelpTreeNode& node, THTMLHelpItem& item, const std:
         child->FParent = &node;
         THelpTreeNode* added = child.get();
         node.FChildren.push_back(std::move(child));
-        item.FData = added;
+        item.FNode = added;
         if (OnNodeAdded)
             OnNodeAdded(*added);
         return;

@@ -41,7 +41,8 @@ public:
     int32_t FKind = 0;       // kept and copied, not interpreted
 
     // The tree node that shows the topic (the last one when several do); null when none.
-    THelpTreeNode* Node() const { return static_cast<THelpTreeNode*>(FData); }
+    THelpTreeNode* Node() const { return FNode; }
+    THelpTreeNode* FNode = nullptr;
 };
 
 class THTMLHelpItemList : public TTypedList<THTMLHelpItem> {};

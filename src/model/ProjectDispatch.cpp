@@ -87,11 +87,9 @@ void TProject::Dispatch(TGreeting& working, bool email)
             // keeps its own place in the list.
             TNamedObjectList* owner = queued->FOwner;
             const int32_t id = queued->FID;
-            void* data = queued->FData;
             queued->Assign(&working);
             queued->FOwner = owner;
             queued->FID = id;
-            queued->FData = data;
 
             if (queued->FStatus == GreetingSent) {
                 FGreeter->RecordUsage(queued->FIdentityCRC, queued->FHolidayID, queued->FWishID, YearOf(queued->FDate));
@@ -152,7 +150,6 @@ void TProject::Dispatch(TGreeting& working, bool email)
         working.Assign(next);
         // The thread's copy stands alone: it must not reach the list or its view.
         working.FOwner = nullptr;
-        working.FData = nullptr;
         next->FStatus = GreetingSending;
         greetings_->Notify(next, TNamedObjectEvent::Changed);
         RaiseEvent(OnGreetingStarted);

@@ -125,11 +125,9 @@ TEST(NamedObject, ClearAssignAndStreamSize)
     copy.Assign(nullptr);
     EXPECT_EQ(copy.FID, 9);
 
-    copy.FData = &copy;
     copy.Clear();
     EXPECT_EQ(copy.FID, -1);
     EXPECT_EQ(copy.FName, "");
-    EXPECT_EQ(copy.FData, nullptr);
     EXPECT_EQ(copy.FCount, 7);
 }
 

@@ -195,13 +195,10 @@ TEST(Records, ClearEmptiesEveryFieldButKeepsTheOwner)
         auto record = c.create();
         const std::string empty = Saved(*record);
         c.fill(*record);
-        int marker = 0;
-        record->FData = &marker;
         record->FOwner = &list;
         record->Clear();
         EXPECT_EQ(Saved(*record), empty);
         EXPECT_EQ(record->FID, -1);
-        EXPECT_EQ(record->FData, nullptr);
         EXPECT_EQ(record->FOwner, &list);
     }
     // The cleared values themselves: -1 for FID, 0 and empty for everything else.
@@ -212,19 +209,16 @@ TEST(Records, ClearEmptiesEveryFieldButKeepsTheOwner)
 TEST(Records, AssignCopiesOwnFieldsOnlyFromItsOwnClass)
 {
     TIdentityList list;
-    int node = 0;
     for (const auto& c : RecordCases()) {
         SCOPED_TRACE(c.kind);
         auto source = c.create();
         c.fill(*source);
         source->FOwner = &list;
-        source->FData = &node;
 
         auto copy = c.create();
         copy->Assign(source.get());
         EXPECT_EQ(Saved(*copy), c.expected);
         EXPECT_EQ(copy->FOwner, &list);
-        EXPECT_EQ(copy->FData, &node);
 
         // Null changes nothing.
         copy->Assign(nullptr);
