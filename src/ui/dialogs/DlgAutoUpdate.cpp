@@ -6,6 +6,7 @@
 #include "ui/lists/ImageLists.h"
 #include "ui/shell/Skins.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/TabChain.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -87,9 +88,7 @@ TdlgAutoUpdate::TdlgAutoUpdate(TMultiOptions& index, std::string build, bool upd
     btnOk_ = buttons.accept;
     btnCancel_ = buttons.cancel;
     root->addLayout(buttons.layout);
-    setTabOrder(vtUpdates_, htmlUpdates_);
-    setTabOrder(htmlUpdates_, btnOk_);
-    setTabOrder(btnOk_, btnCancel_);
+    SetTabChain({vtUpdates_, htmlUpdates_, btnOk_, btnCancel_});
 
     // The skin's colours for the list and the notes.
     const TSkin& skin = TSkinManager::Instance().Current();

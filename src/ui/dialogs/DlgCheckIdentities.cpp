@@ -7,13 +7,14 @@
 #include "ui/shell/Skins.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/support/Text.h"
+#include "ui/support/DialogButtons.h"
+#include "ui/support/FormRows.h"
+#include "ui/support/TabChain.h"
 #include "ui/widgets/CheckListView.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace orlinda {
@@ -34,15 +35,10 @@ TdlgCheckIdentities::TdlgCheckIdentities(TIdentityList& people, const THoliday& 
     setFixedSize(392, 470);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(TImageLists::Instance().Main.Pixmap(img::Recipients));
-    icon->setFixedSize(32, 32);
-    auto* prompt = new QLabel(text::Prompt, this);
+    const TIntroRow top = MakeIntroRow(text::Prompt, this);
+    top.icon->setPixmap(TImageLists::Instance().Main.Pixmap(img::Recipients));
+    QLabel* prompt = top.text;
     prompt->setObjectName(QStringLiteral("lblPrompt"));
-    prompt->setWordWrap(true);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon, 0, Qt::AlignTop);
-    top->addWidget(prompt, 1);
 
     list_ = new TCheckListView(this);
     list_->setObjectName(QStringLiteral("vtUsers"));
@@ -55,23 +51,15 @@ TdlgCheckIdentities::TdlgCheckIdentities(TIdentityList& people, const THoliday& 
     if (list_->count() > 0)
         list_->setCurrentRow(0);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(text::Ok, QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(text::Cancel, QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, ok, &QPushButton::click);
+    const TDialogButtonRow buttons =
+        MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel, [this] { accept(); });
+    ClickOnCtrlEnter(this, buttons.accept);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(top.layout);
     layout->addWidget(list_, 1);
-    layout->addWidget(buttons);
-    setTabOrder(list_, ok);
-    setTabOrder(ok, cancel);
+    layout->addLayout(buttons.layout);
+    SetTabChain({list_, buttons.accept, buttons.cancel});
     list_->setFocus();
 }
 

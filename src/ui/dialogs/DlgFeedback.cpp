@@ -3,6 +3,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/TabChain.h"
 #include "ui/support/FormRows.h"
 
 #include <QCheckBox>
@@ -98,12 +99,8 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
     cancel_ = buttons.cancel;
     root->addLayout(buttons.layout);
 
-    setTabOrder(memoBugDescription_, cbAttachDebug_);
-    setTabOrder(cbAttachDebug_, editSenderName_);
-    setTabOrder(editSenderName_, editSenderEmail_);
-    setTabOrder(editSenderEmail_, cbSaveSenderInfo_);
-    setTabOrder(cbSaveSenderInfo_, send_);
-    setTabOrder(send_, cancel_);
+    SetTabChain({memoBugDescription_, cbAttachDebug_, editSenderName_, editSenderEmail_, cbSaveSenderInfo_, send_,
+                 cancel_});
     memoBugDescription_->setFocus();
 }
 

@@ -16,12 +16,14 @@
 #include "ui/support/Captions.h"
 #include "ui/support/Dates.h"
 #include "ui/support/Text.h"
+#include "ui/support/DialogButtons.h"
+#include "ui/support/FormRows.h"
+#include "ui/support/TabChain.h"
 #include "ui/widgets/CheckListView.h"
 #include "ui/widgets/DateField.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -185,13 +186,8 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     setWindowTitle(text::Caption);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    icon_ = new QLabel(this);
-    icon_->setFixedSize(32, 32);
-    auto* intro = new QLabel(text::Intro, this);
-    intro->setWordWrap(true);
-    auto* top = new QHBoxLayout;
-    top->addWidget(icon_, 0, Qt::AlignTop);
-    top->addWidget(intro, 1);
+    const TIntroRow top = MakeIntroRow(text::Intro, this);
+    icon_ = top.icon;
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("pcPages"));
@@ -201,25 +197,19 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     tabs_->addTab(MakeChannelPage(), text::PageChannel);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { holidayList_->HideHint(); });
 
-    auto* buttons = new QDialogButtonBox(this);
-    ok_ = buttons->addButton(text::Ok, QDialogButtonBox::AcceptRole);
-    ok_->setObjectName(QStringLiteral("btnOK"));
-    ok_->setDefault(true);
-    ok_->setAutoDefault(true);
-    cancel_ = buttons->addButton(text::Cancel, QDialogButtonBox::RejectRole);
-    cancel_->setObjectName(QStringLiteral("btnCancel"));
+    const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel,
+                                                         [this] { CheckAndAccept(); }, false);
+    ok_ = buttons.accept;
+    cancel_ = buttons.cancel;
     cancel_->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TdlgEditIdentity::CheckAndAccept);
     // "Отмена" is the user's word already; Esc and the close button ask about changes.
-    disconnect(cancel_, nullptr, buttons, nullptr);
     discard_.CancelWith(cancel_, this);
-    for (QKeySequence keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, ok_, &QPushButton::click);
+    ClickOnCtrlEnter(this, ok_);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
+    layout->addLayout(top.layout);
     layout->addWidget(tabs_, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons.layout);
     // As tall as the fullest page needs at this width (and at any font size or scale):
     // nothing is clipped.
     const int width = std::max(520, fontMetrics().averageCharWidth() * 80);
@@ -233,13 +223,11 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     setFixedSize(width, height);
 
     // Tab order: the page's controls in layout order, then the buttons.
-    QWidget* order[] = {name_,          sex_,           style_,         target_,          birthday_,
-                        yearUnknown_,   notifyDays_[0], notifyDays_[1], notifyDays_[2],   notifyDays_[3],
-                        marriageCongrat_, marriageDate_, spouse_,       country_,         category_,
-                        nameFilter_,    holidayList_,   channel_,       email_,           vkontakte_,
-                        odnoklassniki_, ok_,            cancel_};
-    for (size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    SetTabChain({name_,          sex_,           style_,         target_,          birthday_,
+                 yearUnknown_,   notifyDays_[0], notifyDays_[1], notifyDays_[2],   notifyDays_[3],
+                 marriageCongrat_, marriageDate_, spouse_,       country_,         category_,
+                 nameFilter_,    holidayList_,   channel_,       email_,           vkontakte_,
+                 odnoklassniki_, ok_,            cancel_});
 }
 
 QWidget* TdlgEditIdentity::MakeGeneralPage()

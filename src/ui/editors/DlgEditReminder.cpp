@@ -16,6 +16,7 @@
 #include "ui/editors/SoundSettingsBox.h"
 #include "ui/widgets/DateField.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/TabChain.h"
 
 #include <algorithm>
 
@@ -228,18 +229,10 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     cancel_ = buttons.cancel;
     column->addLayout(buttons.layout);
 
-    setTabOrder(text_, enabled_);
-    setTabOrder(enabled_, kind_);
-    setTabOrder(kind_, date_);
-    setTabOrder(date_, time_);
-    setTabOrder(time_, approx_);
-    QWidget* previous = approx_;
-    for (QCheckBox* day : days_) {
-        setTabOrder(previous, day);
-        previous = day;
-    }
-    setTabOrder(previous, ok_);
-    setTabOrder(ok_, cancel_);
+    std::vector<QWidget*> order{text_, enabled_, kind_, date_, time_, approx_};
+    order.insert(order.end(), std::begin(days_), std::end(days_));
+    order.insert(order.end(), {ok_, cancel_});
+    SetTabChain(order);
 
     discard_.CancelWith(cancel_, this);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {

@@ -1,9 +1,10 @@
 #include "ui/main/DlgCalendarExport.h"
 
 #include "model/CalendarExport.h"
+#include "ui/support/DialogButtons.h"
+#include "ui/support/TabChain.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -60,23 +61,15 @@ TdlgCalendarExport::TdlgCalendarExport(const TCalendarExportOptions& options, QW
     form->addRow(yearLabel, year_);
     layout->addLayout(form);
 
-    auto* box = new QDialogButtonBox(this);
-    ok_ = box->addButton(text::Ok, QDialogButtonBox::AcceptRole);
-    ok_->setAccessibleName(text::Ok);
-    ok_->setDefault(true);
-    QPushButton* cancel = box->addButton(text::Cancel, QDialogButtonBox::RejectRole);
-    cancel->setAccessibleName(text::Cancel);
-    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(box);
+    const TDialogButtonRow buttons =
+        MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel, [this] { accept(); });
+    ok_ = buttons.accept;
+    layout->addLayout(buttons.layout);
 
     connect(people_, &QCheckBox::toggled, this, &TdlgCalendarExport::UpdateState);
     connect(holidays_, &QCheckBox::toggled, this, &TdlgCalendarExport::UpdateState);
     UpdateState();
-    setTabOrder(people_, holidays_);
-    setTabOrder(holidays_, year_);
-    setTabOrder(year_, ok_);
-    setTabOrder(ok_, cancel);
+    SetTabChain({people_, holidays_, year_, ok_, buttons.cancel});
     people_->setFocus();
 }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace orlinda {
 
@@ -15,8 +16,10 @@ TDialogButtonRow MakeDialogButtonRow(QDialog* dialog, const QString& acceptCapti
     auto* ok = new QPushButton(acceptCaption, dialog);
     ok->setObjectName(acceptName);
     ok->setDefault(true);
+    ok->setAccessibleName(acceptCaption);
     auto* cancel = new QPushButton(cancelCaption, dialog);
     cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAccessibleName(cancelCaption);
     row->addWidget(ok);
     row->addWidget(cancel);
     QObject::connect(ok, &QPushButton::clicked, dialog, [accept = std::move(accept)] { accept(); });
@@ -29,6 +32,12 @@ bool IsCtrlEnter(const QKeyEvent* event)
 {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
            (event->modifiers() & Qt::ControlModifier);
+}
+
+void ClickOnCtrlEnter(QWidget* window, QPushButton* button)
+{
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        QObject::connect(new QShortcut(keys, window), &QShortcut::activated, button, &QPushButton::click);
 }
 
 } // namespace orlinda

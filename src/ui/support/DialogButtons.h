@@ -10,6 +10,7 @@ class QHBoxLayout;
 class QKeyEvent;
 class QDialog;
 class QPushButton;
+class QWidget;
 
 namespace orlinda {
 
@@ -26,5 +27,9 @@ TDialogButtonRow MakeDialogButtonRow(QDialog* dialog, const QString& acceptCapti
                                      bool cancelRejects = true);
 
 bool IsCtrlEnter(const QKeyEvent* event);
+
+// Ctrl+Enter anywhere in the window clicks the button (the dialogs without a text box of
+// their own that would take the keys first).
+void ClickOnCtrlEnter(QWidget* window, QPushButton* button);
 
 } // namespace orlinda

@@ -3,6 +3,7 @@
 #include "ui/support/Captions.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -21,6 +22,18 @@ QLineEdit* AddLineRow(QGridLayout* grid, int row, const QString& caption, const 
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;
+}
+
+TIntroRow MakeIntroRow(const QString& text, QWidget* parent)
+{
+    auto* icon = new QLabel(parent);
+    icon->setFixedSize(32, 32);
+    auto* words = new QLabel(text, parent);
+    words->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon, 0, Qt::AlignTop);
+    row->addWidget(words, 1);
+    return {row, icon, words};
 }
 
 } // namespace orlinda

@@ -1,10 +1,13 @@
 #pragma once
 // A captioned line of a form, made one way for the dialogs and the preference pages: the
 // caption in the grid's first column names the box in its second (its buddy for the
-// keyboard, its text as accessible name).
+// keyboard, its text as accessible name). And a dialog's opening row: its 32-pixel picture
+// at the top left and the words that say what the dialog is for beside it.
 #include <QString>
 
 class QGridLayout;
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -12,5 +15,13 @@ namespace orlinda {
 
 QLineEdit* AddLineRow(QGridLayout* grid, int row, const QString& caption, const QString& objectName, int maxLength,
                       QWidget* parent, bool password = false);
+
+struct TIntroRow {
+    QHBoxLayout* layout;
+    QLabel* icon;
+    QLabel* text;
+};
+
+TIntroRow MakeIntroRow(const QString& text, QWidget* parent);
 
 } // namespace orlinda
