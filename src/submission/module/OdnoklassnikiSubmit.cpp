@@ -40,16 +40,12 @@ bool TOdnoklassnikiSubmit::ClickAndWait(int element, int timeoutMs)
 
 bool TOdnoklassnikiSubmit::SendComposer()
 {
-    auto& ops = form_.Ops();
     QWebEnginePage* page = form_.Page(kComposer);
-    const auto composer = ops.FindForm(page, QStringLiteral("messageForm"), QString());
-    if (!composer.Found())
+    const int composer =
+        steps_.FillForm(page, QStringLiteral("messageForm"), QString(), {{QStringLiteral("st.message"), form_.Text}});
+    if (composer < 0 || !form_.PumpFor(1000))
         return false;
-    if (!steps_.WriteField(page, composer.handle, QStringLiteral("st.message"), form_.Text))
-        return false;
-    if (!form_.PumpFor(1000))
-        return false;
-    return ops.Submit(page, composer.handle);
+    return form_.Ops().Submit(page, composer);
 }
 
 void TOdnoklassnikiSubmit::Run()

@@ -66,15 +66,28 @@ TSiteProcedure::TSignInResult TSiteProcedure::SignInIfAsked(int timeoutMs)
     return TSignInResult::SignedIn;
 }
 
-bool TSiteProcedure::WriteField(QWebEnginePage* page, int form, const QString& field, const QString& text, bool scroll)
+int TSiteProcedure::FillForm(QWebEnginePage* page, const QString& formName, const QString& formAction,
+                             std::initializer_list<TFieldText> fields)
+{
+    const auto found = form_.Ops().FindForm(page, formName, formAction);
+    if (!found.Found())
+        return -1;
+    for (const TFieldText& value : fields) {
+        if (!WriteField(page, found.handle, value))
+            return -1;
+    }
+    return found.handle;
+}
+
+bool TSiteProcedure::WriteField(QWebEnginePage* page, int form, const TFieldText& value)
 {
     auto& ops = form_.Ops();
-    const int element = ops.FindFormField(page, form, field);
+    const int element = ops.FindFormField(page, form, value.field);
     if (element < 0)
         return false;
-    if (scroll)
+    if (value.scroll)
         ops.ScrollIntoView(page, element);
-    return ops.SetValue(page, element, text);
+    return ops.SetValue(page, element, value.text);
 }
 
 void TSiteProcedure::FailUnlessClosing(const char* text)

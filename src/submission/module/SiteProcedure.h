@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <utility>
 
 class QWebEnginePage;
@@ -38,15 +39,22 @@ public:
     // this run already or it is refused, or the page does not come.
     TSignInResult SignInIfAsked(int timeoutMs);
 
-    // Writes text into a form's field, scrolled into view when asked; false when the field
-    // is missing or the page refuses.
-    bool WriteField(QWebEnginePage* page, int form, const QString& field, const QString& text, bool scroll = true);
+    struct TFieldText {
+        QString field;
+        QString text;
+        bool scroll = true; // the field is scrolled into view first
+    };
+    // Finds a form by its name or a part of its action and writes the texts into its fields;
+    // the form's handle, or -1 when the form or a field is missing or the page refuses.
+    int FillForm(QWebEnginePage* page, const QString& formName, const QString& formAction,
+                 std::initializer_list<TFieldText> fields);
 
     // Reports a failure that is not fatal to the channel, unless the window is closing.
     void FailUnlessClosing(const char* text);
 
 private:
     void SignIn();
+    bool WriteField(QWebEnginePage* page, int form, const TFieldText& value);
 
     TfrmMain& form_;
     TSiteSignIn signIn_;

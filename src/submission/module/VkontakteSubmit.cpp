@@ -76,16 +76,14 @@ int TVkontakteSubmit::FriendIdFromLink(const std::string& recipient, const TSite
 
 bool TVkontakteSubmit::SendMessage()
 {
-    auto& ops = form_.Ops();
     QWebEnginePage* page = form_.Page(kBrowser);
-    const auto post = ops.FindForm(page, QStringLiteral("postMessage"), QString());
-    if (!post.Found())
-        return false;
-    if (!steps_.WriteField(page, post.handle, QStringLiteral("message"), form_.Text) ||
-        !steps_.WriteField(page, post.handle, QStringLiteral("title"), form_.Subject, false))
+    const int post = steps_.FillForm(page, QStringLiteral("postMessage"), QString(),
+                                     {{QStringLiteral("message"), form_.Text},
+                                      {QStringLiteral("title"), form_.Subject, false}});
+    if (post < 0)
         return false;
     form_.PageBusy[kBrowser] = true;
-    if (!ops.Submit(page, post.handle)) {
+    if (!form_.Ops().Submit(page, post)) {
         form_.PageBusy[kBrowser] = false;
         return false;
     }
@@ -104,10 +102,8 @@ bool TVkontakteSubmit::PostOnWall()
         return false;
     if (!form_.PumpFor(1000))
         return false;
-    const auto wall = ops.FindForm(page, QStringLiteral("postMessage"), QStringLiteral("wall.php"));
-    if (!wall.Found())
-        return false;
-    if (!steps_.WriteField(page, wall.handle, QStringLiteral("message"), form_.Text))
+    if (steps_.FillForm(page, QStringLiteral("postMessage"), QStringLiteral("wall.php"),
+                        {{QStringLiteral("message"), form_.Text}}) < 0)
         return false;
     const int send = ops.FindLinkById(page, QStringLiteral("postIt"));
     if (send < 0)

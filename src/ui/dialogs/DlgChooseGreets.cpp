@@ -178,8 +178,7 @@ void TdlgChooseGreets::ShowFocused()
         btnRetry_->hide();
     if (!FocusedRow() || ShowIfSent())
         return;
-    buffer_.Clear();
-    buffer_.FSectionName.clear();
+    EmptyBuffer();
     TOptionsList* row = FocusedRow();
     const std::string failure = row->GetValue("Failure");
     if (!failure.empty() && !row->GetBool("FailureShown")) {
@@ -194,7 +193,7 @@ void TdlgChooseGreets::ShowFocused()
         buffer_.SetValue("FText", row->GetValue("FText"));
         Apply(TGreetingThread::Found);
     } else {
-        Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
+        Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &EmptyBuffer()));
     }
     if (!failure.empty()) {
         ShowStatus(FromUtf8Wide(failure));
@@ -266,9 +265,7 @@ void TdlgChooseGreets::Search(const QString& words)
 {
     if (ShowIfSent() || !context_.greeter)
         return;
-    buffer_.Clear();
-    buffer_.FSectionName.clear();
-    const int result = context_.greeter->SearchGreetings(FocusedCRC(), ToUtf8Wide(words), &buffer_);
+    const int result = context_.greeter->SearchGreetings(FocusedCRC(), ToUtf8Wide(words), &EmptyBuffer());
     if (words.trimmed().isEmpty()) {
         ShowStatus({});
         return;
@@ -298,10 +295,15 @@ void TdlgChooseGreets::KeepAsOwn()
         ShowStatus(text::KeepFailed.arg(QString::fromUtf8(e.what())));
         return;
     }
+    Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &EmptyBuffer()));
+    ShowStatus(text::Kept);
+}
+
+TOptionsList& TdlgChooseGreets::EmptyBuffer()
+{
     buffer_.Clear();
     buffer_.FSectionName.clear();
-    Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
-    ShowStatus(text::Kept);
+    return buffer_;
 }
 
 void TdlgChooseGreets::RefreshPrev()
@@ -313,18 +315,14 @@ void TdlgChooseGreets::Next()
 {
     if (ShowIfSent() || !context_.greeter)
         return;
-    buffer_.Clear();
-    buffer_.FSectionName.clear();
-    Apply(context_.greeter->GetNextGreeting(FocusedCRC(), &buffer_));
+    Apply(context_.greeter->GetNextGreeting(FocusedCRC(), &EmptyBuffer()));
 }
 
 void TdlgChooseGreets::Prev()
 {
     if (ShowIfSent() || !context_.greeter || !actPrev_->isEnabled())
         return;
-    buffer_.Clear();
-    buffer_.FSectionName.clear();
-    Apply(context_.greeter->GetPrevGreeting(FocusedCRC(), &buffer_));
+    Apply(context_.greeter->GetPrevGreeting(FocusedCRC(), &EmptyBuffer()));
 }
 
 void TdlgChooseGreets::Block()
@@ -339,9 +337,7 @@ void TdlgChooseGreets::Retry()
 {
     if (ShowIfSent() || !context_.greeter)
         return;
-    buffer_.Clear();
-    buffer_.FSectionName.clear();
-    Apply(context_.greeter->RetryGreeting(FocusedCRC(), &buffer_));
+    Apply(context_.greeter->RetryGreeting(FocusedCRC(), &EmptyBuffer()));
 }
 
 void TdlgChooseGreets::BackToText()

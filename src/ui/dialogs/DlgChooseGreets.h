@@ -134,6 +134,8 @@ private:
     bool HelpBeforeShow(const QString& page);
     void HelpNotFound(const QString& page);
     int32_t FocusedCRC() const;
+    // The buffer a greeting is fetched into, emptied first (its section name too).
+    TOptionsList& EmptyBuffer();
 
     TContext context_;
     THoliminder& binding_;

@@ -52,6 +52,36 @@ QPushButton* MakePageButton(const QString& caption, const char* name, QWidget* p
     return b;
 }
 
+// A page's bold heading, after a picture when the page has one.
+QHBoxLayout* PageHeading(const QString& s, QWidget* page, QWidget* picture = nullptr)
+{
+    auto* heading = new QHBoxLayout;
+    if (picture)
+        heading->addWidget(picture);
+    auto* label = new QLabel(s, page);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    heading->addWidget(label, 1);
+    return heading;
+}
+
+// A page that says one thing: its heading, its words and, on some pages, one button at the
+// left below them.
+void FillMessagePage(QWidget* page, QHBoxLayout* heading, const QString& words, QPushButton* button = nullptr)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(heading);
+    layout->addWidget(WrappedLabel(words, page));
+    if (button) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(button);
+        row->addStretch(1);
+        layout->addLayout(row);
+    }
+    layout->addStretch(1);
+}
+
 } // namespace
 
 TdlgChooseGreets::TdlgChooseGreets(const TContext& context, THoliminder& binding, QWidget* parent)
@@ -321,58 +351,26 @@ QWidget* TdlgChooseGreets::MakePages()
     // "Подключение".
     {
         QWidget* w = page("tsConnect");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QHBoxLayout;
         connectImage_ = new TTarvellImage(w);
         connectImage_->SetImages(&TImageLists::Instance().Anim);
         connectImage_->SetAnimationFirstFrame(img::AnimSendingFirst);
         connectImage_->SetAnimationLastFrame(img::AnimSendingLast);
         connectImage_->SetAnimationTime(1000);
-        auto* wait = new QLabel(text::Wait, w);
-        QFont f = wait->font();
-        f.setBold(true);
-        wait->setFont(f);
-        head->addWidget(connectImage_);
-        head->addWidget(wait, 1);
-        layout->addLayout(head);
-        layout->addWidget(WrappedLabel(text::Connecting, w));
         auto* abort = MakePageButton(text::Abort, "btnAbort", w);
         connect(abort, &QPushButton::clicked, this, &TdlgChooseGreets::BackToText);
-        auto* row = new QHBoxLayout;
-        row->addWidget(abort);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
+        FillMessagePage(w, PageHeading(text::Wait, w, connectImage_), text::Connecting, abort);
     }
     // "Все".
     {
         QWidget* w = page("tsNoMoreGreetings");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QLabel(text::AllDownloaded, w);
-        QFont f = head->font();
-        f.setBold(true);
-        head->setFont(f);
-        layout->addWidget(head);
-        layout->addWidget(WrappedLabel(text::NoMore, w));
         auto* back = MakePageButton(text::Back, "btnNoMoreBack", w);
         connect(back, &QPushButton::clicked, this, &TdlgChooseGreets::BackToText);
-        auto* row = new QHBoxLayout;
-        row->addWidget(back);
-        row->addStretch(1);
-        layout->addLayout(row);
-        layout->addStretch(1);
+        FillMessagePage(w, PageHeading(text::AllDownloaded, w), text::NoMore, back);
     }
     // "Отправлено".
     {
         QWidget* w = page("tsGreetingSent");
-        auto* layout = new QVBoxLayout(w);
-        auto* head = new QLabel(text::SentTitle, w);
-        QFont f = head->font();
-        f.setBold(true);
-        head->setFont(f);
-        layout->addWidget(head);
-        layout->addWidget(WrappedLabel(text::SentText, w));
-        layout->addStretch(1);
+        FillMessagePage(w, PageHeading(text::SentTitle, w), text::SentText);
     }
     return pages_;
 }
