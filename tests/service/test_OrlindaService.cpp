@@ -8,6 +8,9 @@
 #include "service/support/PostgresCluster.h"
 
 #include "greetings/GreetingLibrary.h"
+#include "greetings/ServicePost.h"
+#include "model/ProjectWorkers.h"
+#include "net/HttpClient.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 using namespace orlinda;
 using namespace orlinda::test;
@@ -35,6 +39,16 @@ std::string ServicePath()
 CliResult RunService(const std::vector<std::string>& args)
 {
     return RunProgram(ServicePath(), args);
+}
+
+// A form posted the way the program posts to its service: the status ("200", "400", …, or
+// "no answer") and the answer's body.
+std::pair<std::string, std::string> PostForm(const std::string& url, const std::string& body)
+{
+    THTTPClient client;
+    if (!PostServiceForm(client, TProxySettings{}, 10000, url, body))
+        return {"no answer", ""};
+    return {std::to_string(client.ResultCode()), client.Document().DataString()};
 }
 
 class OrlindaService : public ::testing::TestWithParam<std::string> {
@@ -178,11 +192,7 @@ TEST_P(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
 
 TEST_P(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
 {
-    auto post = [this](const std::string& script, const std::string& body) {
-        const std::string out = data_.File("answer.txt");
-        const CliResult r = RunProgram("curl", {"-s", "-o", out, "-w", "%{http_code}", "--data-binary", body, Url(script)});
-        return std::make_pair(r.out, ReadFile(out));
-    };
+    auto post = [this](const std::string& script, const std::string& body) { return PostForm(Url(script), body); };
     auto [code, answer] = post("greetings.php", "Action=SaveUsage&Param2=11%3B1%3B-7%3B2026%7C12%3B1%3B5%3B2026&Param3=0");
     EXPECT_EQ(code, "200");
     EXPECT_EQ(answer, "[General]\r\nResult=OK\r\n\r\n[Usage]\r\n1|11|1|-7|2026\r\n2|12|1|5|2026\r\n\r\n");
@@ -261,11 +271,8 @@ TEST(OrlindaServiceRate, AnAddressAskingTooFastIsToldToWait)
     ASSERT_TRUE(WaitForPort(port, 20000)) << ReadFile(data.File("service.log"));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/greetings.php";
     std::string codes;
-    for (int i = 0; i < 10; ++i) {
-        const CliResult r = RunProgram("curl", {"-s", "-o", "/dev/null", "-w", "%{http_code} ", "--data",
-                                                "Action=SaveUsage&Param2=1%3B1%3B1%3B2026&Param3=0", url});
-        codes += r.out;
-    }
+    for (int i = 0; i < 10; ++i)
+        codes += PostForm(url, "Action=SaveUsage&Param2=1%3B1%3B1%3B2026&Param3=0").first + " ";
     EXPECT_NE(codes.find("200"), std::string::npos) << codes;
     EXPECT_NE(codes.find("429"), std::string::npos) << codes;
     const Json stats = Json::parse(RunService({"stats", "--json", "--data", data.File("service")}).out);
