@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "NamedTable.h"
 
 #include "model/Paths.h"
 
@@ -19,13 +20,6 @@ namespace orlinda::cli {
 
 namespace {
 
-std::vector<Command>& Table()
-{
-    // Function-local so that registrars in other files may run in any order.
-    static std::vector<Command> table;
-    return table;
-}
-
 bool Contains(std::initializer_list<const char*> names, const std::string& name)
 {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
@@ -35,24 +29,17 @@ bool Contains(std::initializer_list<const char*> names, const std::string& name)
 
 void RegisterCommand(Command command)
 {
-    Table().push_back(std::move(command));
+    TNamedTable<Command>::Add(std::move(command));
 }
 
 std::vector<const Command*> Commands()
 {
-    std::vector<const Command*> result;
-    for (const auto& c : Table())
-        result.push_back(&c);
-    std::sort(result.begin(), result.end(), [](const Command* a, const Command* b) { return a->name < b->name; });
-    return result;
+    return TNamedTable<Command>::Sorted();
 }
 
 const Command* FindCommand(const std::string& name)
 {
-    for (const auto& c : Table())
-        if (c.name == name)
-            return &c;
-    return nullptr;
+    return TNamedTable<Command>::Find(name);
 }
 
 std::string ParsedArgs::Get(const std::string& name) const

@@ -1,39 +1,23 @@
 #include "FileKinds.h"
+#include "NamedTable.h"
 
 #include <algorithm>
 
 namespace orlinda::cli {
 
-namespace {
-
-std::vector<FileKind>& Table()
-{
-    static std::vector<FileKind> table;
-    return table;
-}
-
-} // namespace
-
 void RegisterFileKind(FileKind kind)
 {
-    Table().push_back(std::move(kind));
+    TNamedTable<FileKind>::Add(std::move(kind));
 }
 
 std::vector<const FileKind*> FileKinds()
 {
-    std::vector<const FileKind*> result;
-    for (const auto& k : Table())
-        result.push_back(&k);
-    std::sort(result.begin(), result.end(), [](const FileKind* a, const FileKind* b) { return a->name < b->name; });
-    return result;
+    return TNamedTable<FileKind>::Sorted();
 }
 
 const FileKind* FindFileKind(const std::string& name)
 {
-    for (const auto& k : Table())
-        if (k.name == name)
-            return &k;
-    return nullptr;
+    return TNamedTable<FileKind>::Find(name);
 }
 
 std::string FileKindsHelp()

@@ -149,34 +149,25 @@ std::vector<TRowIcon> IdentityIcons(const TIdentity& person)
         icons.push_back({img::Female, u'W'});
     else
         icons.push_back({img::Male, u'M'});
-    switch (person.CongratType()) {
-    case 0:
-        icons.push_back({img::Email, u'E'});
-        if (person.FEmail.empty())
-            icons.push_back({img::Warning, u'e'});
-        break;
-    case 1:
-        icons.push_back({img::VkMessage, u'V'});
-        if (person.URLVkontakte().empty())
-            icons.push_back({img::Warning, u'v'});
-        break;
-    case 2:
-        icons.push_back({img::VkWall, u'w'});
-        if (person.URLVkontakte().empty())
-            icons.push_back({img::Warning, u'v'});
-        break;
-    case 3:
-        icons.push_back({img::OkMessage, u'O'});
-        if (person.URLOdnoklassniki().empty())
-            icons.push_back({img::Warning, u'o'});
-        break;
-    case 4:
-        icons.push_back({img::OkForum, u'F'});
-        if (person.URLOdnoklassniki().empty())
-            icons.push_back({img::Warning, u'o'});
-        break;
-    default:
-        break;
+    // The way the greeting goes, and a warning when the address it needs is missing:
+    // e-mail, VKontakte's message and wall, Odnoklassniki's message and forum.
+    struct TChannelIcons {
+        TRowIcon channel;
+        char16_t missing;
+    };
+    static constexpr TChannelIcons channels[] = {{{img::Email, u'E'}, u'e'},
+                                                 {{img::VkMessage, u'V'}, u'v'},
+                                                 {{img::VkWall, u'w'}, u'v'},
+                                                 {{img::OkMessage, u'O'}, u'o'},
+                                                 {{img::OkForum, u'F'}, u'o'}};
+    const int type = person.CongratType();
+    if (type >= 0 && type < static_cast<int>(std::size(channels))) {
+        icons.push_back(channels[type].channel);
+        const bool noAddress = type == 0   ? person.FEmail.empty()
+                               : type <= 2 ? person.URLVkontakte().empty()
+                                           : person.URLOdnoklassniki().empty();
+        if (noAddress)
+            icons.push_back({img::Warning, channels[type].missing});
     }
     return icons;
 }
@@ -262,49 +253,38 @@ QString WeekDayNames(const std::string& weekDays)
 
 QString IconHint(TListKind kind, QChar letter, const TNamedObject* record)
 {
-    const char16_t c = letter.unicode();
+    struct TLetterHint {
+        char16_t letter;
+        const QString& hint;
+    };
+    static const TLetterHint people[] = {
+        {u'W', hint::Female},    {u'M', hint::Male},      {u'E', hint::Email},   {u'V', hint::VkMessage},
+        {u'w', hint::VkWall},    {u'O', hint::OkMessage}, {u'F', hint::OkForum}, {u'e', hint::NoEmail},
+        {u'v', hint::NoVk},      {u'o', hint::NoOk}};
+    static const TLetterHint reminders[] = {
+        {u'D', hint::Disabled}, {u'o', hint::Once},   {u'd', hint::Daily},
+        {u'm', hint::Monthly},   {u'y', hint::Yearly}, {u'S', hint::Sound}, {u'R', hint::SoundEndless}};
+    static const TLetterHint holidays[] = {
+        {u'R', hint::Russia}, {u'U', hint::Ukraine}, {u'P', hint::Private}, {u's', hint::State},
+        {u'p', hint::Professional}};
+    const auto find = [c = letter.unicode()](const auto& table) -> QString {
+        for (const TLetterHint& entry : table)
+            if (entry.letter == c)
+                return entry.hint;
+        return {};
+    };
     switch (kind) {
     case TListKind::People:
-        switch (c) {
-        case u'W': return hint::Female;
-        case u'M': return hint::Male;
-        case u'E': return hint::Email;
-        case u'V': return hint::VkMessage;
-        case u'w': return hint::VkWall;
-        case u'O': return hint::OkMessage;
-        case u'F': return hint::OkForum;
-        case u'e': return hint::NoEmail;
-        case u'v': return hint::NoVk;
-        case u'o': return hint::NoOk;
-        default: break;
-        }
-        break;
+        return find(people);
     case TListKind::Reminders:
-        switch (c) {
-        case u'D': return hint::Disabled;
-        case u'o': return hint::Once;
-        case u'd': return hint::Daily;
-        case u'w': {
+        if (letter == u'w') {
+            // The days of the week the reminder comes on.
             auto* r = dynamic_cast<const TReminder*>(record);
             return hint::WeekDays.arg(r ? WeekDayNames(r->FWeekDays) : QString());
         }
-        case u'm': return hint::Monthly;
-        case u'y': return hint::Yearly;
-        case u'S': return hint::Sound;
-        case u'R': return hint::SoundEndless;
-        default: break;
-        }
-        break;
+        return find(reminders);
     case TListKind::Holidays:
-        switch (c) {
-        case u'R': return hint::Russia;
-        case u'U': return hint::Ukraine;
-        case u'P': return hint::Private;
-        case u's': return hint::State;
-        case u'p': return hint::Professional;
-        default: break;
-        }
-        break;
+        return find(holidays);
     }
     return {};
 }
@@ -448,6 +428,16 @@ int CompareSortTexts(QStringView a, QStringView b)
     return a.compare(b);
 }
 
+// Two records of a list's own kind compared by one of their dates (0 for records of
+// another kind).
+template <class Record, class Member, class Compare>
+int CompareDatesOf(const TNamedObject& a, const TNamedObject& b, Member date, Compare compare)
+{
+    auto* ra = dynamic_cast<const Record*>(&a);
+    auto* rb = dynamic_cast<const Record*>(&b);
+    return ra && rb ? compare(ra->*date, rb->*date) : 0;
+}
+
 } // namespace
 
 int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNamedObject& b)
@@ -459,27 +449,18 @@ int CompareRecords(TListKind kind, int column, const TNamedObject& a, const TNam
         return CompareSortTexts(textA, textB);
     }
     switch (kind) {
-    case TListKind::People: {
-        auto* pa = dynamic_cast<const TIdentity*>(&a);
-        auto* pb = dynamic_cast<const TIdentity*>(&b);
-        if (pa && pb && column == col::PersonBirthday)
-            return CompareDate(pa->FBirthday, pb->FBirthday);
+    case TListKind::People:
+        if (column == col::PersonBirthday)
+            return CompareDatesOf<TIdentity>(a, b, &TIdentity::FBirthday, CompareDate);
         break;
-    }
-    case TListKind::Reminders: {
-        auto* ra = dynamic_cast<const TReminder*>(&a);
-        auto* rb = dynamic_cast<const TReminder*>(&b);
-        if (ra && rb && column == col::ReminderNext)
-            return CompareDate(ra->FNext, rb->FNext);
+    case TListKind::Reminders:
+        if (column == col::ReminderNext)
+            return CompareDatesOf<TReminder>(a, b, &TReminder::FNext, CompareDate);
         break;
-    }
-    case TListKind::Holidays: {
-        auto* ba = dynamic_cast<const THoliminder*>(&a);
-        auto* bb = dynamic_cast<const THoliminder*>(&b);
-        if (ba && bb && (column == col::HolidayDate || column == col::HolidayDays))
-            return CompareDays(ba->FDate, bb->FDate);
+    case TListKind::Holidays:
+        if (column == col::HolidayDate || column == col::HolidayDays)
+            return CompareDatesOf<THoliminder>(a, b, &THoliminder::FDate, CompareDays);
         break;
-    }
     }
     return 0;
 }
