@@ -1,5 +1,4 @@
 #include "Cli.h"
-#include "NamedTable.h"
 
 #include "model/Paths.h"
 
@@ -26,21 +25,6 @@ bool Contains(std::initializer_list<const char*> names, const std::string& name)
 }
 
 } // namespace
-
-void RegisterCommand(Command command)
-{
-    TNamedTable<Command>::Add(std::move(command));
-}
-
-std::vector<const Command*> Commands()
-{
-    return TNamedTable<Command>::Sorted();
-}
-
-const Command* FindCommand(const std::string& name)
-{
-    return TNamedTable<Command>::Find(name);
-}
 
 std::string ParsedArgs::Get(const std::string& name) const
 {

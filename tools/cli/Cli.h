@@ -2,6 +2,7 @@
 // The command framework of orlinda-cli: a table of commands, each registered by its own
 // file (Command<Name>.cpp), the context the global options fill, and small helpers for
 // reading a command's own arguments.
+#include "NamedTable.h"
 #include "core/DateTime.h"
 
 #include <initializer_list>
@@ -44,15 +45,9 @@ struct Command {
     int (*run)(Context&) = nullptr;
 };
 
-// Registers a command; each Command<Name>.cpp holds one static registrar.
-void RegisterCommand(Command command);
-// All commands, sorted by name.
-std::vector<const Command*> Commands();
-const Command* FindCommand(const std::string& name);
-
-struct CommandRegistrar {
-    explicit CommandRegistrar(Command command) { RegisterCommand(std::move(command)); }
-};
+// The commands; each Command<Name>.cpp holds one static registrar.
+using CommandTable = TNamedTable<Command>;
+using CommandRegistrar = CommandTable::TRegistrar;
 
 // A command's own arguments split into options and positional arguments. Options are
 // written "--name VALUE" or "--name=VALUE" for those that take a value, "--name" for flags;

@@ -47,7 +47,7 @@ int Run(Context& context)
     ParsedArgs parsed = ParseArgs(context.args, {"--kind"});
     if (!parsed.Has("--kind"))
         throw UsageError("missing --kind KIND");
-    const FileKind* kind = FindFileKind(parsed.Get("--kind"));
+    const FileKind* kind = FileKindTable::Find(parsed.Get("--kind"));
     if (!kind)
         throw UsageError("unknown kind \"" + parsed.Get("--kind") + "\"");
     if (parsed.positional.size() == 1)

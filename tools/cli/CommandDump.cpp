@@ -24,7 +24,7 @@ const FileKind& KindOption(const ParsedArgs& parsed)
 {
     if (!parsed.Has("--kind"))
         throw UsageError("missing --kind KIND");
-    const FileKind* kind = FindFileKind(parsed.Get("--kind"));
+    const FileKind* kind = FileKindTable::Find(parsed.Get("--kind"));
     if (!kind)
         throw UsageError("unknown kind \"" + parsed.Get("--kind") + "\"");
     return *kind;

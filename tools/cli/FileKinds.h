@@ -1,6 +1,8 @@
 #pragma once
 // The kinds of file that "dump" and "build" know: each maps a file's bytes to JSON and back.
 // Every kind registers itself from its own file with a FileKindRegistrar.
+#include "NamedTable.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -26,15 +28,10 @@ struct FileKind {
     std::function<std::string(const Json& json)> build;
 };
 
-void RegisterFileKind(FileKind kind);
-// All kinds, sorted by name.
-std::vector<const FileKind*> FileKinds();
-const FileKind* FindFileKind(const std::string& name);
+// The kinds of file; each registers itself from its own file.
+using FileKindTable = TNamedTable<FileKind>;
+using FileKindRegistrar = FileKindTable::TRegistrar;
 // "  users      users.dat: the people\n..." for --help texts.
 std::string FileKindsHelp();
-
-struct FileKindRegistrar {
-    explicit FileKindRegistrar(FileKind kind) { RegisterFileKind(std::move(kind)); }
-};
 
 } // namespace orlinda::cli

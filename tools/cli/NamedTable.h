@@ -12,6 +12,11 @@ class TNamedTable {
 public:
     static void Add(Entry entry) { Entries().push_back(std::move(entry)); }
 
+    // One static object of an entry's file adds it.
+    struct TRegistrar {
+        explicit TRegistrar(Entry entry) { Add(std::move(entry)); }
+    };
+
     // Every entry, by name.
     static std::vector<const Entry*> Sorted()
     {

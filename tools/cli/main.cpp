@@ -32,9 +32,9 @@ void PrintToolHelp()
                        "Inspects, converts and edits Orlinda's data and settings files.\n\n"
                        "Commands:\n";
     size_t width = 0;
-    for (const Command* c : Commands())
+    for (const Command* c : CommandTable::Sorted())
         width = std::max(width, c->name.size());
-    for (const Command* c : Commands())
+    for (const Command* c : CommandTable::Sorted())
         text += "  " + c->name + std::string(width - c->name.size() + 2, ' ') + c->summary + "\n";
     text += "\n";
     text += GlobalOptionsHelp;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
             }
             throw UsageError("no command given");
         }
-        const Command* command = FindCommand(g.command);
+        const Command* command = CommandTable::Find(g.command);
         if (!command) {
             commandName.clear();
             throw UsageError("unknown command \"" + g.command + "\"");

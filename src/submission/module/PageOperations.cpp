@@ -33,6 +33,13 @@ TPageOperations::TPageOperations(std::function<bool()> closing) : closing_(std::
         library_ = QString::fromUtf8(file.readAll());
 }
 
+bool TPageOperations::Run(QWebEnginePage* page, const QString& function, const QVariantList& arguments)
+{
+    bool ok = false;
+    Call(page, function, arguments, ok);
+    return ok;
+}
+
 QVariant TPageOperations::Call(QWebEnginePage* page, const QString& function, const QVariantList& arguments, bool& ok)
 {
     ok = false;
@@ -127,44 +134,32 @@ int TPageOperations::FindLinkById(QWebEnginePage* page, const QString& id)
 
 bool TPageOperations::SetValue(QWebEnginePage* page, int element, const QString& value)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("setValue"), {element, value}, ok);
-    return ok;
+    return Run(page, QStringLiteral("setValue"), {element, value});
 }
 
 bool TPageOperations::SetChecked(QWebEnginePage* page, int element, bool checked)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("setChecked"), {element, checked}, ok);
-    return ok;
+    return Run(page, QStringLiteral("setChecked"), {element, checked});
 }
 
 bool TPageOperations::Click(QWebEnginePage* page, int element)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("click"), {element}, ok);
-    return ok;
+    return Run(page, QStringLiteral("click"), {element});
 }
 
 bool TPageOperations::Submit(QWebEnginePage* page, int element)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("submit"), {element}, ok);
-    return ok;
+    return Run(page, QStringLiteral("submit"), {element});
 }
 
 bool TPageOperations::ScrollIntoView(QWebEnginePage* page, int element)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("scrollIntoView"), {element}, ok);
-    return ok;
+    return Run(page, QStringLiteral("scrollIntoView"), {element});
 }
 
 bool TPageOperations::Mark(QWebEnginePage* page, int element)
 {
-    bool ok = false;
-    Call(page, QStringLiteral("mark"), {element}, ok);
-    return ok;
+    return Run(page, QStringLiteral("mark"), {element});
 }
 
 void TPageOperations::Highlight(QWebEnginePage* page, int element)

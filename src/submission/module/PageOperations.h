@@ -49,6 +49,8 @@ public:
     // Runs one operation of the script with the given arguments; ok is false when the
     // page raised an error, did not answer within 15 s, or the module is closing.
     QVariant Call(QWebEnginePage* page, const QString& function, const QVariantList& arguments, bool& ok);
+    // Runs a function whose answer is only whether it worked.
+    bool Run(QWebEnginePage* page, const QString& function, const QVariantList& arguments);
 
 private:
     int FindLink(QWebEnginePage* page, const QString& kind, const QString& text, bool exact);

@@ -56,6 +56,22 @@ void Save(QWidget* widget, const QString& file)
     widget->grab().save(file, "PNG");
 }
 
+// The first holidays that have people to congratulate (at most count), once the notice
+// shown before has gone.
+std::vector<THoliminder*> BindingsWithPeople(TfrmMain& window, size_t count)
+{
+    TdlgNotifications& n = window.Notifications();
+    n.CloseNotification();
+    for (int i = 0; i < 20 && !n.Available(); ++i)
+        n.TimerStep();
+    std::vector<THoliminder*> due;
+    THoliminderList& bindings = window.Project().Bindings();
+    for (int i = 0; i < bindings.Count() && due.size() < count; ++i)
+        if (!bindings.Get(i)->FNames.empty())
+            due.push_back(bindings.Get(i));
+    return due;
+}
+
 void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
 {
     if (index >= steps->size()) {
@@ -214,17 +230,9 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
     steps->push_back({100, [window] {
                           if (!window)
                               return;
-                          TdlgNotifications& n = window->Notifications();
-                          n.CloseNotification();
-                          for (int i = 0; i < 20 && !n.Available(); ++i)
-                              n.TimerStep();
-                          THoliminderList& bindings = window->Project().Bindings();
-                          for (int i = 0; i < bindings.Count(); ++i) {
-                              if (!bindings.Get(i)->FNames.empty()) {
-                                  window->Project().ShowHolidayNotification(bindings.Get(i));
-                                  break;
-                              }
-                          }
+                          const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
+                          if (!due.empty())
+                              window->Project().ShowHolidayNotification(due.front());
                       }});
     steps->push_back({1200, [window, file] {
                           if (window)
@@ -234,16 +242,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
     steps->push_back({100, [window] {
                           if (!window)
                               return;
-                          TdlgNotifications& n = window->Notifications();
-                          n.CloseNotification();
-                          for (int i = 0; i < 20 && !n.Available(); ++i)
-                              n.TimerStep();
-                          std::vector<THoliminder*> due;
-                          THoliminderList& bindings = window->Project().Bindings();
-                          for (int i = 0; i < bindings.Count() && due.size() < 3; ++i)
-                              if (!bindings.Get(i)->FNames.empty())
-                                  due.push_back(bindings.Get(i));
-                          window->Project().ShowHolidaysNotification(due);
+                          window->Project().ShowHolidaysNotification(BindingsWithPeople(*window, 3));
                       }});
     steps->push_back({1200, [window, file] {
                           if (window)
