@@ -31,6 +31,21 @@ std::string AddTrailingSeparator(const std::string& folder);
 
 // Without leading and trailing characters up to U+0020 (spaces, tabs, line ends).
 std::string Trim(std::string_view text);
+
+// Calls take(line) for each line of text split at '\n' (the '\n' not included; a last
+// line without one is a line too, and an empty text has none).
+template <class Take>
+void ForEachLine(std::string_view text, Take take)
+{
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        take(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+}
 // The value of a hexadecimal digit of either case; -1 for anything else.
 int HexDigitValue(char c);
 std::u16string TrimWide(std::u16string_view text);

@@ -1,6 +1,7 @@
 #include "greetings/GreetingLibrary.h"
 
 #include "core/Digest.h"
+#include "core/TextUtils.h"
 #include "platform/Folders.h"
 
 #include <charconv>
@@ -251,13 +252,7 @@ bool TGreetingLibrary::Parse(const std::string& data)
         Index();
         return false;
     }
-    size_t pos = magic.size();
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos)
-            end = data.size();
-        std::string_view line(data.data() + pos, end - pos);
-        pos = end + 1;
+    ForEachLine(std::string_view(data).substr(magic.size()), [this](std::string_view line) {
         int32_t fields[8];
         bool ok = true;
         size_t start = 0;
@@ -267,7 +262,7 @@ bool TGreetingLibrary::Parse(const std::string& data)
             start = tab + 1;
         }
         if (!ok || start > line.size())
-            continue;
+            return;
         TLibraryGreeting g;
         g.WishID = fields[0];
         g.HolidayUID = fields[1];
@@ -279,9 +274,9 @@ bool TGreetingLibrary::Parse(const std::string& data)
         g.Verse = fields[7] != 0;
         g.Text = Unescape(line.substr(start));
         if (g.WishID >= 0 || g.Text.empty())
-            continue;
+            return;
         texts_.push_back(std::move(g));
-    }
+    });
     Index();
     return true;
 }

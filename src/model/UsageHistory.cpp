@@ -188,21 +188,15 @@ void TUsageHistory::LoadLocal()
     std::string bytes;
     if (localFile_.empty() || !IsExistingFile(localFile_) || !ReadFileContent(localFile_, bytes))
         return;
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find('\n', pos);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(pos, end - pos);
-        pos = end + 1;
+    ForEachLine(bytes, [this](std::string_view view) {
+        const std::string line(view);
         int32_t f[5];
         bool ok = FieldCount(line, ';') == 5;
         for (int i = 0; ok && i < 5; ++i)
             ok = ParseDecimal(GetField(line, i, ';'), f[i]);
-        if (!ok)
-            continue;  // a damaged line says nothing; the others stand
-        AddLocal({f[0], f[1], f[2], f[3], static_cast<double>(f[4])});
-    }
+        if (ok)  // a damaged line says nothing; the others stand
+            AddLocal({f[0], f[1], f[2], f[3], static_cast<double>(f[4])});
+    });
 }
 
 void TUsageHistory::SaveLocal() const

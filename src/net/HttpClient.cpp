@@ -239,6 +239,15 @@ void THTTPClient::Abort()
     SetResultString("Cancelled");
 }
 
+bool THTTPClient::DropConnectionKeepingError()
+{
+    const int code = sock_->LastError();
+    const std::string desc = sock_->LastErrorDesc();
+    CloseConnection();
+    sock_->SetLastError(code, desc);
+    return false;
+}
+
 void THTTPClient::CloseConnection()
 {
     sock_->CloseSocket();
@@ -445,13 +454,8 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
                 keptHost_ = targetHost_;
                 keptPort_ = targetPort_;
             }
-            if (!connected || !sock_->SendString(headText)) {
-                int code = sock_->LastError();
-                std::string desc = sock_->LastErrorDesc();
-                CloseConnection();
-                sock_->SetLastError(code, desc);
-                return false;
-            }
+            if (!connected || !sock_->SendString(headText))
+                return DropConnectionKeepingError();
         }
 
         // 100-continue: the server either lets the body come or answers at once.
@@ -519,11 +523,7 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
             mayRetry = false;
             continue;
         }
-        int code = sock_->LastError();
-        std::string desc = sock_->LastErrorDesc();
-        CloseConnection();
-        sock_->SetLastError(code, desc);
-        return false;
+        return DropConnectionKeepingError();
     }
 
     // Status line, or a response without head.
@@ -557,13 +557,8 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
         size_t headBytes = statusLine.size();
         for (;;) {
             std::string line = sock_->RecvString(wait);
-            if (sock_->LastError()) {
-                int code = sock_->LastError();
-                std::string desc = sock_->LastErrorDesc();
-                CloseConnection();
-                sock_->SetLastError(code, desc);
-                return false;
-            }
+            if (sock_->LastError())
+                return DropConnectionKeepingError();
             headers_.push_back(line);
             headBytes += line.size() + 2;
             if (headBytes > MaxHeadBytes) {
@@ -743,13 +738,8 @@ bool THTTPClient::ReadBytes(int64_t count)
                 FlushSaveBuffer();
         }
     }
-    if (!ok) {
-        int code = sock_->LastError();
-        std::string desc = sock_->LastErrorDesc();
-        CloseConnection();
-        sock_->SetLastError(code, desc);
-        return false;
-    }
+    if (!ok)
+        return DropConnectionKeepingError();
     if (maxSizeExceeded_)
         CloseConnection();
     return true;
@@ -760,13 +750,8 @@ bool THTTPClient::ReadChunked()
     const int wait = Wait();
     for (;;) {
         std::string line = sock_->RecvString(wait);
-        if (sock_->LastError()) {
-            int code = sock_->LastError();
-            std::string desc = sock_->LastErrorDesc();
-            CloseConnection();
-            sock_->SetLastError(code, desc);
-            return false;
-        }
+        if (sock_->LastError())
+            return DropConnectionKeepingError();
         line = Trim(line);
         if (line.empty())
             continue;  // the line end after a chunk's data

@@ -158,6 +158,9 @@ private:
     void ResetState(bool clearCookies);
     bool DoRequest(const std::string& method, const std::string& url);
     void CloseConnection();
+    // After a failed send or receive: closes the connection and keeps the socket's error
+    // for the caller to read. Always false.
+    bool DropConnectionKeepingError();
     void SetResultString(const std::string& text);
     void ParseStatusLine(const std::string& line);
     bool ReadBytes(int64_t count);
