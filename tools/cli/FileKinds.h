@@ -31,6 +31,9 @@ struct FileKind {
 // The kinds of file; each registers itself from its own file.
 using FileKindTable = TNamedTable<FileKind>;
 using FileKindRegistrar = FileKindTable::TRegistrar;
+// A text of a file kept in Windows-1251: its bytes, or an Error saying that what holds a
+// character the code page cannot store.
+std::string ToCp1251(const std::string& utf8, const std::string& what);
 // "  users      users.dat: the people\n..." for --help texts.
 std::string FileKindsHelp();
 

@@ -33,14 +33,6 @@ namespace orlinda::cli {
 
 namespace {
 
-std::string ToCp1251(const std::string& utf8, const std::string& what)
-{
-    std::string bytes = Utf8ToCp1251(utf8);
-    if (Cp1251ToUtf8(bytes) != utf8)
-        throw Error(what + ": \"" + utf8 + "\" cannot be written in Windows-1251");
-    return bytes;
-}
-
 // Text that survives UTF-8 decoding and encoding unchanged and holds no NUL.
 bool IsUtf8Text(const std::string& bytes)
 {

@@ -24,14 +24,6 @@ namespace orlinda::cli {
 
 namespace {
 
-std::string ToCp1251(const std::string& utf8, const std::string& what)
-{
-    std::string bytes = Utf8ToCp1251(utf8);
-    if (Cp1251ToUtf8(bytes) != utf8)
-        throw Error(what + ": \"" + utf8 + "\" cannot be written in Windows-1251");
-    return bytes;
-}
-
 bool HasLineBreak(const std::string& text)
 {
     return text.find_first_of("\r\n") != std::string::npos;

@@ -57,14 +57,8 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     AddHeading(text::Connection);
     AddText(text::ConnectionHint);
     std::tie(direct_, proxy_) = AddChoice(text::Direct, "rbDirect", text::Proxy, "rbProxy");
-    auto* grid = new QGridLayout;
-    grid->setContentsMargins(24, 0, 0, 0);
-    host_ = AddField(grid, 0, text::Host, "edProxyHost", 256);
-    port_ = AddField(grid, 1, text::Port, "edProxyPort", 5);
-    user_ = AddField(grid, 2, text::User, "edProxyUser", 64);
-    password_ = AddField(grid, 3, text::Password, "edProxyPass", 64, true);
-    grid->setColumnStretch(1, 1);
-    Column()->addLayout(grid);
+    server_ = AddServerFields("Proxy", {text::Host, text::Port, text::User, text::Password});
+    server_.grid->setContentsMargins(24, 0, 0, 0);
 
     Column()->addSpacing(12);
     AddHeading(text::Look);
@@ -87,7 +81,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     LivePages().push_back(this);
 
     connect(direct_, &QRadioButton::toggled, this, [this] { ConnectionChosen(); });
-    for (QLineEdit* e : {host_, port_, user_, password_})
+    for (QLineEdit* e : {server_.host, server_.port, server_.user, server_.password})
         connect(e, &QLineEdit::textChanged, this, [this] { ProxyEdited(); });
     connect(skin_, &QComboBox::activated, this, [this](int i) { SkinChosen(i); });
     // A skin chosen elsewhere shows here too.
@@ -116,10 +110,10 @@ void TPrefGeneralPage::DoFill()
     minimize_->setChecked(s.GetBool(SettingsKey::MinimizeOnStartup));
     closeToTray_->setChecked(s.GetBool(SettingsKey::CloseToTray));
     (s.GetBool(SettingsKey::UseProxy) ? proxy_ : direct_)->setChecked(true);
-    host_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
-    port_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
-    user_->setText(FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
-    password_->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
+    server_.host->setText(FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
+    server_.port->setText(FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
+    server_.user->setText(FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
+    server_.password->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
     ReloadSkinList();
 }
 
@@ -155,10 +149,10 @@ void TPrefGeneralPage::ProxyEdited()
     if (Filling())
         return;
     TOptionsList& s = Settings();
-    s.SetValue(SettingsKey::ProxyHost, ToCp1251(host_->text()));
-    s.SetValue(SettingsKey::ProxyPort, ToCp1251(port_->text()));
-    s.SetValue(SettingsKey::ProxyUser, ToCp1251(user_->text()));
-    s.SetValue(SettingsKey::ProxyPass, Scramble(ToCp1251(password_->text()), kPasswordKey));
+    s.SetValue(SettingsKey::ProxyHost, ToCp1251(server_.host->text()));
+    s.SetValue(SettingsKey::ProxyPort, ToCp1251(server_.port->text()));
+    s.SetValue(SettingsKey::ProxyUser, ToCp1251(server_.user->text()));
+    s.SetValue(SettingsKey::ProxyPass, Scramble(ToCp1251(server_.password->text()), kPasswordKey));
     if (context_.applyProxy)
         context_.applyProxy();
     SaveSettings();

@@ -31,10 +31,7 @@ private:
 
     QRadioButton* direct_ = nullptr;
     QRadioButton* proxy_ = nullptr;
-    QLineEdit* host_ = nullptr;
-    QLineEdit* port_ = nullptr;
-    QLineEdit* user_ = nullptr;
-    QLineEdit* password_ = nullptr;
+    TServerFields server_{};
     QComboBox* skin_ = nullptr;
     QCheckBox* closeToTray_ = nullptr;
     QCheckBox* autostart_ = nullptr;

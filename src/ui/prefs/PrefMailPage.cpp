@@ -63,13 +63,7 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     preset_->setAccessibleDescription(text::ServerHint);
     Column()->addWidget(preset_);
     AddText(text::ServerHint);
-    auto* grid = new QGridLayout;
-    host_ = AddField(grid, 0, text::Host, "edSmtpHost", 256);
-    port_ = AddField(grid, 1, text::Port, "edSmtpPort", 5);
-    user_ = AddField(grid, 2, text::User, "edSmtpUser", 64);
-    password_ = AddField(grid, 3, text::Password, "edSmtpPass", 64, true);
-    grid->setColumnStretch(1, 1);
-    Column()->addLayout(grid);
+    server_ = AddServerFields("Smtp", {text::Host, text::Port, text::User, text::Password});
     AddHeading(text::Extra);
     ssl_ = AddCheck(text::Ssl, "chkSmtpSSL");
     auto* securityGrid = new QGridLayout;
@@ -111,7 +105,7 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     SetFillOnShow(true);
 
     connect(preset_, &QComboBox::activated, this, [this](int i) { PresetChosen(i); });
-    for (QLineEdit* e : {host_, port_, user_, password_})
+    for (QLineEdit* e : {server_.host, server_.port, server_.user, server_.password})
         connect(e, &QLineEdit::textChanged, this, [this] { ServerEdited(); });
     connect(ssl_, &QCheckBox::clicked, this, [this] { SslClicked(); });
     connect(security_, &QComboBox::activated, this, [this](int i) {
@@ -160,7 +154,7 @@ void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& val
 void TPrefMailPage::ApplyPreset(const std::string& name)
 {
     // The boxes are set, not edited: the handlers stay quiet.
-    const QSignalBlocker b1(host_), b2(port_), b3(user_), b4(password_), b5(ssl_), b6(sender_), b7(preset_),
+    const QSignalBlocker b1(server_.host), b2(server_.port), b3(server_.user), b4(server_.password), b5(ssl_), b6(sender_), b7(preset_),
         b10(senderName_);
     TOptionsList& s = Settings();
     const TSmtpFields f = presets_.Apply(name, s);
@@ -175,10 +169,10 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
                 return l;
         return nullptr;
     };
-    Show(host_, labelFor(host_), f.host, f.hostFixed);
-    Show(port_, labelFor(port_), f.port, f.portFixed);
-    Show(user_, labelFor(user_), f.user, f.userFixed);
-    Show(password_, labelFor(password_), f.password, f.passwordFixed);
+    Show(server_.host, labelFor(server_.host), f.host, f.hostFixed);
+    Show(server_.port, labelFor(server_.port), f.port, f.portFixed);
+    Show(server_.user, labelFor(server_.user), f.user, f.userFixed);
+    Show(server_.password, labelFor(server_.password), f.password, f.passwordFixed);
     ssl_->setChecked(f.ssl);
     ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
@@ -219,10 +213,10 @@ void TPrefMailPage::ServerEdited()
     if (Filling())
         return;
     TSmtpFields f;
-    f.host = ToCp1251(host_->text());
-    f.port = ToCp1251(port_->text());
-    f.user = ToCp1251(user_->text());
-    f.password = ToCp1251(password_->text());
+    f.host = ToCp1251(server_.host->text());
+    f.port = ToCp1251(server_.port->text());
+    f.user = ToCp1251(server_.user->text());
+    f.password = ToCp1251(server_.password->text());
     f.ssl = ssl_->isChecked();
     StoreSmtpFields(Settings(), f);
     SaveSettings();

@@ -35,10 +35,7 @@ private:
 
     TSmtpPresets presets_;
     QComboBox* preset_ = nullptr;
-    QLineEdit* host_ = nullptr;
-    QLineEdit* port_ = nullptr;
-    QLineEdit* user_ = nullptr;
-    QLineEdit* password_ = nullptr;
+    TServerFields server_{};
     QCheckBox* ssl_ = nullptr;
     QLineEdit* sender_ = nullptr;
     QLineEdit* senderName_ = nullptr;

@@ -72,6 +72,19 @@ QLineEdit* TPrefPage::AddField(QGridLayout* grid, int row, const QString& captio
     return AddLineRow(grid, row, caption, QString::fromLatin1(objectName), maxLength, this, password);
 }
 
+TPrefPage::TServerFields TPrefPage::AddServerFields(const char* server, const std::array<QString, 4>& captions)
+{
+    auto* grid = new QGridLayout;
+    const auto line = [&](int row, const char* what, int maxLength, bool password = false) {
+        const QString name = QStringLiteral("ed") + QLatin1String(server) + QLatin1String(what);
+        return AddLineRow(grid, row, captions[static_cast<size_t>(row)], name, maxLength, this, password);
+    };
+    TServerFields fields{grid, line(0, "Host", 256), line(1, "Port", 5), line(2, "User", 64), line(3, "Pass", 64, true)};
+    grid->setColumnStretch(1, 1);
+    column_->addLayout(grid);
+    return fields;
+}
+
 QCheckBox* TPrefPage::AddCheck(const QString& caption, const char* objectName)
 {
     auto* c = new QCheckBox(caption, this);

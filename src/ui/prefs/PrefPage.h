@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 #include <utility>
@@ -49,6 +50,16 @@ protected:
     QLabel* AddText(const QString& caption);
     QLineEdit* AddField(QGridLayout* grid, int row, const QString& caption, const char* objectName, int maxLength,
                         bool password = false);
+    // A server's four lines (address, port, login, password) in a grid of their own, named
+    // "ed<server>Host", "…Port", "…User" and "…Pass"; captions in that order.
+    struct TServerFields {
+        QGridLayout* grid;
+        QLineEdit* host;
+        QLineEdit* port;
+        QLineEdit* user;
+        QLineEdit* password;
+    };
+    TServerFields AddServerFields(const char* server, const std::array<QString, 4>& captions);
     QCheckBox* AddCheck(const QString& caption, const char* objectName);
     // Two radio buttons of one choice, one under the other, the first chosen.
     std::pair<QRadioButton*, QRadioButton*> AddChoice(const QString& first, const char* firstName, const QString& second,

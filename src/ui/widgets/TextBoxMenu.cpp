@@ -34,6 +34,44 @@ QLineEdit* LineEditOf(QWidget* w)
     return nullptr;
 }
 
+struct TEditActions {
+    QAction* undo;
+    QAction* cut;
+    QAction* copy;
+    QAction* paste;
+    QAction* del;
+    QAction* all;
+};
+
+// The menu's actions run the box's own undo, cut, copy, paste, delete and select-all.
+template <class Box, class Delete>
+void ConnectEditActions(const TEditActions& a, Box* box, Delete remove)
+{
+    QObject::connect(a.undo, &QAction::triggered, box, &Box::undo);
+    QObject::connect(a.cut, &QAction::triggered, box, &Box::cut);
+    QObject::connect(a.copy, &QAction::triggered, box, &Box::copy);
+    QObject::connect(a.paste, &QAction::triggered, box, &Box::paste);
+    QObject::connect(a.del, &QAction::triggered, box, remove);
+    QObject::connect(a.all, &QAction::triggered, box, &Box::selectAll);
+}
+
+// A text box of several lines (a rich or a plain one): what its state allows.
+template <class Memo>
+void SetUpMemoActions(const TEditActions& a, Memo* memo)
+{
+    const bool readOnly = memo->isReadOnly();
+    const bool selection = memo->textCursor().hasSelection();
+    const bool canUndo = memo->document()->isUndoAvailable();
+    a.undo->setVisible(canUndo);
+    a.undo->setEnabled(canUndo && !readOnly);
+    a.cut->setEnabled(selection && !readOnly);
+    a.copy->setEnabled(selection);
+    a.paste->setEnabled(ClipboardHasText() && !readOnly);
+    a.del->setEnabled(selection && !readOnly);
+    a.all->setEnabled(!memo->document()->isEmpty());
+    ConnectEditActions(a, memo, [memo] { memo->textCursor().removeSelectedText(); });
+}
+
 } // namespace
 
 TTextBoxMenu::TTextBoxMenu(QObject* parent) : QObject(parent) {}
@@ -92,35 +130,12 @@ QMenu* TTextBoxMenu::BuildMenu(QWidget* widget, QWidget* parent)
     menu->addSeparator();
     QAction* all = menu->addAction(QStringLiteral("Select All"));
 
+    const TEditActions actions{undo, cut, copy, paste, del, all};
     if (kind == TBoxKind::Memo) {
-        auto* text = qobject_cast<QTextEdit*>(box);
-        auto* plain = qobject_cast<QPlainTextEdit*>(box);
-        const bool readOnly = text ? text->isReadOnly() : plain->isReadOnly();
-        const bool selection = text ? text->textCursor().hasSelection() : plain->textCursor().hasSelection();
-        const bool hasText = text ? !text->document()->isEmpty() : !plain->document()->isEmpty();
-        const bool canUndo = text ? text->document()->isUndoAvailable() : plain->document()->isUndoAvailable();
-        undo->setVisible(canUndo);
-        undo->setEnabled(canUndo && !readOnly);
-        cut->setEnabled(selection && !readOnly);
-        copy->setEnabled(selection);
-        paste->setEnabled(ClipboardHasText() && !readOnly);
-        del->setEnabled(selection && !readOnly);
-        all->setEnabled(hasText);
-        if (text) {
-            QObject::connect(undo, &QAction::triggered, text, &QTextEdit::undo);
-            QObject::connect(cut, &QAction::triggered, text, &QTextEdit::cut);
-            QObject::connect(copy, &QAction::triggered, text, &QTextEdit::copy);
-            QObject::connect(paste, &QAction::triggered, text, &QTextEdit::paste);
-            QObject::connect(del, &QAction::triggered, text, [text] { text->textCursor().removeSelectedText(); });
-            QObject::connect(all, &QAction::triggered, text, &QTextEdit::selectAll);
-        } else {
-            QObject::connect(undo, &QAction::triggered, plain, &QPlainTextEdit::undo);
-            QObject::connect(cut, &QAction::triggered, plain, &QPlainTextEdit::cut);
-            QObject::connect(copy, &QAction::triggered, plain, &QPlainTextEdit::copy);
-            QObject::connect(paste, &QAction::triggered, plain, &QPlainTextEdit::paste);
-            QObject::connect(del, &QAction::triggered, plain, [plain] { plain->textCursor().removeSelectedText(); });
-            QObject::connect(all, &QAction::triggered, plain, &QPlainTextEdit::selectAll);
-        }
+        if (auto* text = qobject_cast<QTextEdit*>(box))
+            SetUpMemoActions(actions, text);
+        else
+            SetUpMemoActions(actions, qobject_cast<QPlainTextEdit*>(box));
         return menu;
     }
 
@@ -161,14 +176,8 @@ QMenu* TTextBoxMenu::BuildMenu(QWidget* widget, QWidget* parent)
     default:
         break;
     }
-    if (edit) {
-        QObject::connect(undo, &QAction::triggered, edit, &QLineEdit::undo);
-        QObject::connect(cut, &QAction::triggered, edit, &QLineEdit::cut);
-        QObject::connect(copy, &QAction::triggered, edit, &QLineEdit::copy);
-        QObject::connect(paste, &QAction::triggered, edit, &QLineEdit::paste);
-        QObject::connect(del, &QAction::triggered, edit, &QLineEdit::del);
-        QObject::connect(all, &QAction::triggered, edit, &QLineEdit::selectAll);
-    }
+    if (edit)
+        ConnectEditActions(actions, edit, &QLineEdit::del);
     return menu;
 }
 
