@@ -25,4 +25,13 @@ std::string Unscramble(const std::string& text, const std::string& key)
     return XorWithKey(Base64Decode(text), key);
 }
 
+std::string PlainPassword(const std::string& stored)
+{
+    try {
+        return Unscramble(stored, kPasswordKey);
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace orlinda

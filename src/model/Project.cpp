@@ -549,10 +549,7 @@ TProxySettings TProject::ProxySettings() const
         p.Host = FSettings->GetValue(SettingsKey::ProxyHost);
         p.Port = FSettings->GetValue(SettingsKey::ProxyPort);
         p.User = FSettings->GetValue(SettingsKey::ProxyUser);
-        try {
-            p.Password = Unscramble(FSettings->GetValue(SettingsKey::ProxyPass), kPasswordKey);
-        } catch (...) {
-        }
+        p.Password = PlainPassword(FSettings->GetValue(SettingsKey::ProxyPass));
     }
     return p;
 }

@@ -44,10 +44,7 @@ TMailSettings TProject::MailSettings() const
     m.Host = FSettings->GetValue(SettingsKey::SMTPHost);
     m.Port = FSettings->GetValue(SettingsKey::SMTPPort);
     m.User = FSettings->GetValue(SettingsKey::SMTPUser);
-    try {
-        m.Password = Unscramble(FSettings->GetValue(SettingsKey::SMTPPass), kPasswordKey);
-    } catch (...) {
-    }
+    m.Password = PlainPassword(FSettings->GetValue(SettingsKey::SMTPPass));
     m.Security = SmtpSecurityOf(*FSettings);
     m.SSL = m.Security == "ssl";
     m.TrustedFingerprint = FSettings->GetValue(SettingsKey::SMTPTrust);

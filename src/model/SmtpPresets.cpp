@@ -5,19 +5,6 @@
 
 namespace orlinda {
 
-namespace {
-
-std::string UnscrambleOrEmpty(const std::string& text)
-{
-    try {
-        return Unscramble(text, kPasswordKey);
-    } catch (...) {
-        return {};
-    }
-}
-
-} // namespace
-
 void TSmtpPresets::Load(const std::string& fileName)
 {
     sections_.Clear();
@@ -54,7 +41,7 @@ TSmtpFields TSmtpPresets::Apply(const std::string& name, TOptionsList& settings)
     f.host = settings.GetValue(SettingsKey::SMTPHost);
     f.port = settings.GetValue(SettingsKey::SMTPPort);
     f.user = settings.GetValue(SettingsKey::SMTPUser);
-    f.password = UnscrambleOrEmpty(settings.GetValue(SettingsKey::SMTPPass));
+    f.password = PlainPassword(settings.GetValue(SettingsKey::SMTPPass));
     f.ssl = settings.GetBool(SettingsKey::SMTPSSL);
     const TOptionsList* preset = Find(name);
     if (!preset) {
@@ -75,7 +62,7 @@ TSmtpFields TSmtpPresets::Apply(const std::string& name, TOptionsList& settings)
     take(SettingsKey::SMTPPort, f.port, f.portFixed);
     take(SettingsKey::SMTPUser, f.user, f.userFixed);
     if (preset->IndexOfName(SettingsKey::SMTPPass) >= 0) {
-        f.password = UnscrambleOrEmpty(preset->GetValue(SettingsKey::SMTPPass));
+        f.password = PlainPassword(preset->GetValue(SettingsKey::SMTPPass));
         f.passwordFixed = true;
     }
     if (preset->IndexOfName(SettingsKey::SMTPSSL) >= 0) {

@@ -17,6 +17,10 @@ inline constexpr char kGreetingsScript[] = "greetings.php";
 inline constexpr char kContactScript[] = "contact.php";
 inline constexpr char kUpdateFolder[] = "update/";
 
+// A folder's address the user configured: the environment variable when it is set, else
+// the setting (settings may be null); trimmed and ending with "/", empty when neither
+// names one.
+std::string ConfiguredFolderUrl(const TOptionsList* settings, const char* variable, const char* setting);
 // The folder of the scripts in force, ending with "/": the environment variable when it
 // is set, else the setting (settings may be null); empty when neither names one.
 std::string ServiceBaseUrl(const TOptionsList* settings);

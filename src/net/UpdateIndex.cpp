@@ -90,21 +90,12 @@ std::string UpdaterCodeText(int code)
 
 std::string UpdateBaseAddress(const TOptionsList* settings)
 {
-    std::string address;
-    if (const char* v = std::getenv(UpdateAddressVariable))
-        address = Trim(v);
-    if (address.empty() && settings)
-        address = Trim(settings->GetValue(UpdateAddressSetting));
-    if (address.empty()) {
-        // The service's own update folder; no address at all means no update checks.
-        const std::string service = ServiceBaseUrl(settings);
-        if (service.empty())
-            return {};
-        address = service + kUpdateFolder;
-    }
-    if (address.back() != '/')
-        address += '/';
-    return address;
+    const std::string address = ConfiguredFolderUrl(settings, UpdateAddressVariable, UpdateAddressSetting);
+    if (!address.empty())
+        return address;
+    // The service's own update folder; no address at all means no update checks.
+    const std::string service = ServiceBaseUrl(settings);
+    return service.empty() ? std::string() : service + kUpdateFolder;
 }
 
 bool IsUpdateSection(const TOptionsList& section)

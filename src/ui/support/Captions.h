@@ -1,6 +1,6 @@
 #pragma once
 // The captions that name an input for the keyboard and for assistive technology, and the
-// plain text of a stored password, shared by the editors and the preference pages.
+// plain text of a stored password (core/Scramble), shared by the editors and the preference pages.
 #include "core/Scramble.h"
 
 #include <QLabel>
@@ -10,16 +10,6 @@
 #include <string>
 
 namespace orlinda {
-
-// A stored password in plain text; a value that cannot be unscrambled reads as empty.
-inline std::string PlainPassword(const std::string& stored)
-{
-    try {
-        return Unscramble(stored, kPasswordKey);
-    } catch (...) {
-        return {};
-    }
-}
 
 // The caption without the "&" of its mnemonic.
 inline QString PlainCaption(QString caption)
