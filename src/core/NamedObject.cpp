@@ -46,10 +46,7 @@ void TNamedObject::LoadFromStream(TStream& stream)
 
 void TNamedObject::SaveToFile(const std::string& fileName) const
 {
-    TBytesWriteStream buffer;
-    buffer.Reserve(GetStreamSize());
-    SaveToStream(buffer);
-    WriteFileAtomic(fileName, buffer.Bytes());
+    WriteFileAtomic(fileName, StreamedBytes(*this));
 }
 
 void TNamedObject::LoadFromFile(const std::string& fileName)

@@ -64,11 +64,7 @@ int TNamedObjectList::LoadFromStream(TStream& stream, int count)
 
 void TNamedObjectList::SaveToFile(const std::string& fileName) const
 {
-    // Built in memory first: one write instead of three per value.
-    TBytesWriteStream buffer;
-    buffer.Reserve(GetStreamSize());
-    SaveToStream(buffer);
-    WriteFileAtomic(fileName, buffer.Bytes());
+    WriteFileAtomic(fileName, StreamedBytes(*this));
 }
 
 void TNamedObjectList::LoadFromFile(const std::string& fileName)

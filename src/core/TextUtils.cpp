@@ -117,7 +117,7 @@ std::u16string NumberWide(long long n)
 
 namespace {
 template <class CharT>
-std::basic_string<CharT> Trimmed(std::basic_string_view<CharT> text)
+std::basic_string_view<CharT> Trimmed(std::basic_string_view<CharT> text)
 {
     using Unit = std::make_unsigned_t<CharT>;
     size_t begin = 0, end = text.size();
@@ -125,18 +125,23 @@ std::basic_string<CharT> Trimmed(std::basic_string_view<CharT> text)
         ++begin;
     while (end > begin && static_cast<Unit>(text[end - 1]) <= 0x20)
         --end;
-    return std::basic_string<CharT>(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 } // namespace
 
-std::string Trim(std::string_view text)
+std::string_view TrimView(std::string_view text)
 {
     return Trimmed(text);
+}
+
+std::string Trim(std::string_view text)
+{
+    return std::string(Trimmed(text));
 }
 
 std::u16string TrimWide(std::u16string_view text)
 {
-    return Trimmed(text);
+    return std::u16string(Trimmed(text));
 }
 
 int HexDigitValue(char c)

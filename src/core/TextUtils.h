@@ -31,6 +31,8 @@ std::string AddTrailingSeparator(const std::string& folder);
 
 // Without leading and trailing characters up to U+0020 (spaces, tabs, line ends).
 std::string Trim(std::string_view text);
+// The same part of the text, without a copy.
+std::string_view TrimView(std::string_view text);
 
 // Calls take(line) for each line of text split at '\n' (the '\n' not included; a last
 // line without one is a line too, and an empty text has none).

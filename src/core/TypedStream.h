@@ -94,4 +94,15 @@ private:
     size_t position_ = 0;
 };
 
+// The bytes an object (a record, a list) writes to a stream, built in memory in one block
+// of the size it announces: a file is then written in one go, not three writes a value.
+template <class Streamed>
+std::string StreamedBytes(const Streamed& object)
+{
+    TBytesWriteStream buffer;
+    buffer.Reserve(object.GetStreamSize());
+    object.SaveToStream(buffer);
+    return buffer.TakeBytes();
+}
+
 } // namespace orlinda

@@ -1,6 +1,7 @@
 #include "model/DateRules.h"
 
 #include "core/Clock.h"
+#include "core/TextUtils.h"
 #include "model/OrthodoxEaster.h"
 
 #include <algorithm>
@@ -15,19 +16,10 @@ namespace orlinda {
 
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 // A trimmed decimal integer with an optional sign; nothing for anything else.
 std::optional<int> ReadInt(std::string_view text)
 {
-    text = Trim(text);
+    text = TrimView(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';

@@ -1,6 +1,7 @@
 #include "model/Holiday.h"
 
 #include "core/OptionsList.h"
+#include "core/TextUtils.h"
 
 namespace orlinda {
 
@@ -33,15 +34,6 @@ bool SameKey(std::string_view a, std::string_view b)
     return true;
 }
 
-std::string_view TrimBlanks(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
 } // namespace
 
 bool HasListKey(const std::string& list, const std::string& key)
@@ -49,7 +41,7 @@ bool HasListKey(const std::string& list, const std::string& key)
     std::string_view rest = list;
     for (;;) {
         size_t comma = rest.find(',');
-        if (SameKey(TrimBlanks(rest.substr(0, comma)), TrimBlanks(key)))
+        if (SameKey(TrimView(rest.substr(0, comma)), TrimView(key)))
             return true;
         if (comma == std::string_view::npos)
             return false;
