@@ -53,12 +53,7 @@ int64_t TMemoryStream::Reserve(int64_t needed)
 
 int64_t TMemoryStream::Read(void* buffer, int64_t count)
 {
-    if (count <= 0 || position_ >= size_)
-        return 0;
-    int64_t n = std::min(count, size_ - position_);
-    std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
+    return ReadFromBytes(std::string_view(data_.data(), static_cast<size_t>(size_)), position_, buffer, count);
 }
 
 int64_t TMemoryStream::Write(const void* buffer, int64_t count)

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace orlinda {
 
@@ -23,5 +25,18 @@ public:
     void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }
     int64_t Write(const std::string& bytes) { return Write(bytes.data(), static_cast<int64_t>(bytes.size())); }
 };
+
+// A read of bytes held in memory: copies up to count of them from position on into buffer
+// and moves position past them; the number copied.
+inline int64_t ReadFromBytes(std::string_view bytes, int64_t& position, void* buffer, int64_t count)
+{
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (count <= 0 || position >= size)
+        return 0;
+    const int64_t n = count < size - position ? count : size - position;
+    std::memcpy(buffer, bytes.data() + position, static_cast<size_t>(n));
+    position += n;
+    return n;
+}
 
 } // namespace orlinda

@@ -244,13 +244,7 @@ const unsigned char* TBytesReadStream::Take(int64_t count)
 
 int64_t TBytesReadStream::Read(void* buffer, int64_t count)
 {
-    const auto size = static_cast<int64_t>(bytes_.size());
-    if (count <= 0 || position_ >= size)
-        return 0;
-    int64_t n = std::min(count, size - position_);
-    std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
-    position_ += n;
-    return n;
+    return ReadFromBytes(bytes_, position_, buffer, count);
 }
 
 int64_t TBytesReadStream::Seek(int64_t offset, SeekOrigin origin)

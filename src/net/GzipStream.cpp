@@ -143,18 +143,22 @@ int64_t TGzipReader::Seek(int64_t offset, SeekOrigin origin)
     throw Error("A gzip reader cannot seek");
 }
 
+void TGzipReader::Refill()
+{
+    const int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
+    if (n <= 0)
+        sourceEnded_ = true;
+    z_->z.next_in = in_.data();
+    z_->z.avail_in = static_cast<uInt>(std::max<int64_t>(n, 0));
+}
+
 int64_t TGzipReader::Read(void* buffer, int64_t count)
 {
     unsigned char* out = static_cast<unsigned char*>(buffer);
     int64_t produced = 0;
     while (produced < count && !streamEnded_) {
-        if (z_->z.avail_in == 0 && !sourceEnded_) {
-            int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
-            if (n <= 0)
-                sourceEnded_ = true;
-            z_->z.next_in = in_.data();
-            z_->z.avail_in = static_cast<uInt>(std::max<int64_t>(n, 0));
-        }
+        if (z_->z.avail_in == 0 && !sourceEnded_)
+            Refill();
         if (z_->z.avail_in == 0 && sourceEnded_)
             throw Error("Unexpected end of gzip data");
         z_->z.next_out = out + produced;
@@ -164,13 +168,8 @@ int64_t TGzipReader::Read(void* buffer, int64_t count)
         produced += before - z_->z.avail_out;
         if (rc == Z_STREAM_END) {
             // Another member may follow (as with "gzip -c a b"); trailing zero padding ends it.
-            if (z_->z.avail_in == 0 && !sourceEnded_) {
-                int64_t n = source_.Read(in_.data(), static_cast<int64_t>(in_.size()));
-                if (n <= 0)
-                    sourceEnded_ = true;
-                z_->z.next_in = in_.data();
-                z_->z.avail_in = static_cast<uInt>(std::max<int64_t>(n, 0));
-            }
+            if (z_->z.avail_in == 0 && !sourceEnded_)
+                Refill();
             if (z_->z.avail_in == 0 || z_->z.next_in[0] != 0x1f) {
                 streamEnded_ = true;
                 break;

@@ -51,6 +51,8 @@ public:
     int64_t Size() override { return total_; }
 
 private:
+    // The next block of packed bytes from the source; at its end, sourceEnded_.
+    void Refill();
     struct State;
     std::unique_ptr<State> z_;
     TStream& source_;
