@@ -446,18 +446,29 @@ bool TGreetingThread::ApplyResponseText(const std::string& body, bool greetingMo
 
 // --- the pool's texts ------------------------------------------------------------------
 
+void TGreetingThread::Audience::Read(const TOptionsList& values)
+{
+    sexText = values.GetValue("FSex");
+    styleText = values.GetValue("FStyle");
+    targetText = values.GetValue("FTarget");
+    sex = IntOr(sexText, 0);
+    style = IntOr(styleText, 0);
+    target = IntOr(targetText, 0);
+}
+
+bool TGreetingThread::Audience::Admits(const Audience& who) const
+{
+    return (sex == 0 || who.sexText == sexText) && (style == 0 || who.styleText == styleText) &&
+           (target == 0 || who.targetText == targetText);
+}
+
 TGreetingThread::PoolEntry TGreetingThread::MakeEntry(std::unique_ptr<TOptionsList> lines)
 {
     PoolEntry e;
     int32_t wish = 0;
     e.name = lines->FSectionName;
     e.wish = ParseInt(lines->FSectionName, wish) ? wish : 0;
-    e.sexText = lines->GetValue("FSex");
-    e.styleText = lines->GetValue("FStyle");
-    e.targetText = lines->GetValue("FTarget");
-    e.sex = IntOr(e.sexText, 0);
-    e.style = IntOr(e.styleText, 0);
-    e.target = IntOr(e.targetText, 0);
+    e.audience.Read(*lines);
     e.holiday = lines->GetInt("FHolidayUID", 0);
     e.minAge = lines->GetInt("FMinAge", 0);
     e.maxAge = lines->GetInt("FMaxAge", 0);
@@ -553,10 +564,9 @@ bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
     // A text of this machine: the library's own rule (an age-bound text only for a known
     // age), and never twice to the same person.
     if (entry.local)
-        return LibraryTextSuits(*entry.local, holidayUID_, r.sex, r.style, r.target, r.age) && MatchesSearch(entry) &&
+        return LibraryTextSuits(*entry.local, holidayUID_, r.audience.sex, r.audience.style, r.audience.target, r.age) && MatchesSearch(entry) &&
                !history_.LocalWishSentTo(r.crc, entry.wish);
-    if ((entry.sex != 0 && r.FSex != entry.sexText) || (entry.style != 0 && r.FStyle != entry.styleText) ||
-        (entry.target != 0 && r.FTarget != entry.targetText))
+    if (!entry.audience.Admits(r.audience))
         return false;
     if (entry.holiday != 0 && entry.holiday != holidayUID_)
         return false;
@@ -889,12 +899,7 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
             r.crc = IntOr(s->FSectionName, 0);
             r.FAge = s->GetValue("FAge");
             r.age = IntOr(r.FAge, 0);
-            r.FSex = s->GetValue("FSex");
-            r.FStyle = s->GetValue("FStyle");
-            r.FTarget = s->GetValue("FTarget");
-            r.sex = IntOr(r.FSex, 0);
-            r.style = IntOr(r.FStyle, 0);
-            r.target = IntOr(r.FTarget, 0);
+            r.audience.Read(*s);
         }
 
         bool changed = holidayUID != holidayUID_;

@@ -133,10 +133,21 @@ protected:
     void Execute() override;
 
 private:
+    // Whom a text is for, or who a recipient is: sex, style of address and target, as the
+    // service writes them (FSex, FStyle, FTarget) and as numbers.
+    struct Audience {
+        int32_t sex = 0, style = 0, target = 0;
+        std::string sexText, styleText, targetText;
+        void Read(const TOptionsList& values);
+        // A text for this audience suits who: each of its values that is set is who's.
+        bool Admits(const Audience& who) const;
+    };
+
     struct Recipient {
         int32_t crc = 0;
-        int32_t age = 0, sex = 0, style = 0, target = 0;
-        std::string FAge, FSex, FStyle, FTarget;
+        int32_t age = 0;
+        std::string FAge;
+        Audience audience;
         bool IsManual = false;
         bool IsLoading = false;
         std::string WishID;  // empty: none, or a typed text
@@ -166,8 +177,8 @@ private:
         const TLibraryGreeting* local = nullptr;
         int32_t wish = 0;
         // A service text's attributes.
-        int32_t sex = 0, style = 0, target = 0, holiday = 0, minAge = 0, maxAge = 0;
-        std::string sexText, styleText, targetText;
+        Audience audience;
+        int32_t holiday = 0, minAge = 0, maxAge = 0;
         std::string text;                     // a service text's words
         mutable std::string folded;           // the text in lower case, made for a search
         mutable bool foldedMade = false;
