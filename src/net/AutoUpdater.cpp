@@ -417,10 +417,8 @@ bool TAutoUpdater::DownloadIndex()
     const uint32_t start = TickCount();
     const std::string address = folders_.IndexAddress();
     for (;;) {
-        if (Aborted()) {
-            SetResult(ResultKind::General, CodeAborted);
+        if (StopIfAborted())
             return false;
-        }
         if (LimitPassed(start, timings_.IndexLimit)) {
             SetResult(ResultKind::General, CodeTimeout);
             return false;
@@ -469,6 +467,14 @@ bool TAutoUpdater::DownloadIndex()
     }
 }
 
+bool TAutoUpdater::StopIfAborted()
+{
+    if (!Aborted())
+        return false;
+    SetResult(ResultKind::General, CodeAborted);
+    return true;
+}
+
 bool TAutoUpdater::Prune(bool staged)
 {
     const uint32_t start = TickCount();
@@ -481,10 +487,8 @@ bool TAutoUpdater::Prune(bool staged)
         for (int i = section->Count() - 1; i >= 0; --i) {
             if (!IsFileKey(section->Name(i)))
                 continue;
-            if (Aborted()) {
-                SetResult(ResultKind::General, CodeAborted);
+            if (StopIfAborted())
                 return false;
-            }
             if (LimitPassed(start, timings_.PruneLimit)) {
                 SetResult(ResultKind::General, CodeTimeout);
                 return false;
@@ -520,10 +524,8 @@ bool TAutoUpdater::Prune(bool staged)
                     break;
                 SetResult(ResultKind::General, UpdaterCode::CannotOpenFile, path);
                 Pause(timings_.OpenPause, start, timings_.PruneLimit);
-                if (Aborted()) {
-                    SetResult(ResultKind::General, CodeAborted);
+                if (StopIfAborted())
                     return false;
-                }
                 if (LimitPassed(start, timings_.PruneLimit)) {
                     SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
                     return false;
@@ -577,10 +579,8 @@ bool TAutoUpdater::DownloadAll()
         for (int i = section->Count() - 1; i >= 0; --i) {
             if (!IsFileKey(section->Name(i)))
                 continue;
-            if (Aborted()) {
-                SetResult(ResultKind::General, CodeAborted);
+            if (StopIfAborted())
                 return false;
-            }
             const std::string value = UnescapeValue(section->Value(i));
             const std::string name = GetField(value, 4, '|');
             int64_t size = 0;
@@ -726,10 +726,8 @@ bool TAutoUpdater::InstallSection(TOptionsList& section)
     const int limit = timings_.InstallLimit;
     const bool compressed = SectionCompressed(section);
     for (int i = 0; i < section.Count(); ++i) {
-        if (Aborted()) {
-            SetResult(ResultKind::General, CodeAborted);
+        if (StopIfAborted())
             return false;
-        }
         if (LimitPassed(start, limit)) {
             SetResult(ResultKind::General, CodeTimeout);
             return false;
@@ -760,10 +758,8 @@ bool TAutoUpdater::InstallSection(TOptionsList& section)
             }
             SetResult(ResultKind::General, UpdaterCode::CannotOpenFile, staged);
             Pause(timings_.InstallPause, start, limit);
-            if (Aborted()) {
-                SetResult(ResultKind::General, CodeAborted);
+            if (StopIfAborted())
                 return false;
-            }
             if (LimitPassed(start, limit)) {
                 SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
                 return false;
@@ -793,10 +789,8 @@ bool TAutoUpdater::InstallSection(TOptionsList& section)
                 return false;
             // The installed file may be held by another program for a moment.
             Pause(timings_.InstallPause, start, limit);
-            if (Aborted()) {
-                SetResult(ResultKind::General, CodeAborted);
+            if (StopIfAborted())
                 return false;
-            }
             if (LimitPassed(start, limit)) {
                 SetResult(ResultKind::General, CodeTimeout);  // it never opened in time
                 return false;

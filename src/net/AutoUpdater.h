@@ -158,6 +158,8 @@ private:
     bool SaveStagingIndex(const TMultiOptions& index);
 
     bool Aborted() const { return abort_.load() || terminated_.load(); }
+    // True, with the result saying so, when the run was aborted.
+    bool StopIfAborted();
     // Sleeps up to ms; ends early on abort or when the limit (since `since`) has passed.
     void Pause(int ms, uint32_t since, int limit) const;
     static bool LimitPassed(uint32_t since, int limit);
