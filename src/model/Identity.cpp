@@ -30,7 +30,7 @@ constexpr const char* GreetMark = "+";
 
 } // namespace
 
-int32_t IdentityCRC(const std::u16string& displayName)
+int32_t IdentityCRC(std::u16string_view displayName)
 {
     return Crc32(Utf8EncodeWide(TrimWide(displayName)));
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orlinda {
 
@@ -27,7 +28,7 @@ inline constexpr const char* SexFemale = "Female";
 // The identity number of a display name: CRC-32 of the name without leading and trailing
 // characters up to U+0020, encoded with Utf8EncodeWide. Greetings and the usage history
 // know a person by it.
-int32_t IdentityCRC(const std::u16string& displayName);
+int32_t IdentityCRC(std::u16string_view displayName);
 
 class TIdentity : public TRecord<TIdentity> {
 public:

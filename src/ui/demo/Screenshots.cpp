@@ -189,6 +189,14 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
     QPointer<TfrmMain> window(&w);
     auto file = [folder](const char* name) { return QDir(folder).filePath(QString::fromLatin1(name)); };
     auto steps = std::make_shared<std::vector<TShot>>();
+    // A picture of the main window, or of the notice it shows, once the steps before have
+    // settled for the delay.
+    const auto shoot = [&](int delay, const char* name, bool notice = false) {
+        steps->push_back({delay, [window, path = file(name), notice] {
+                              if (window)
+                                  Save(notice ? static_cast<QWidget*>(&window->Notifications()) : window.data(), path);
+                          }});
+    };
     auto page = [window](int entry, int pageIndex) {
         if (!window)
             return;
@@ -207,13 +215,13 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                               v->AutoFit(window->Pages()->width());
                       }});
     steps->push_back({500, [page] { page(TfrmMain::EntryPeople, TfrmMain::PagePeople); }});
-    steps->push_back({400, [window, file] { if (window) Save(window, file("main-people.png")); }});
+    shoot(400, "main-people.png");
     steps->push_back({100, [page] { page(TfrmMain::EntryReminders, TfrmMain::PageReminders); }});
-    steps->push_back({400, [window, file] { if (window) Save(window, file("main-reminders.png")); }});
+    shoot(400, "main-reminders.png");
     steps->push_back({100, [page] { page(TfrmMain::EntryHolidays, TfrmMain::PageHolidays); }});
-    steps->push_back({400, [window, file] { if (window) Save(window, file("main-holidays.png")); }});
+    shoot(400, "main-holidays.png");
     steps->push_back({100, [page] { page(TfrmMain::EntryHelp, TfrmMain::PageHelp); }});
-    steps->push_back({600, [window, file] { if (window) Save(window, file("main-help.png")); }});
+    shoot(600, "main-help.png");
     // The notifications: a reminder with its snooze menu button, then a holiday.
     steps->push_back({100, [window] {
                           if (!window)
@@ -223,10 +231,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           if (list.Count() > 0)
                               window->Project().ShowReminderNotification(list.Get(0));
                       }});
-    steps->push_back({1200, [window, file] {
-                          if (window)
-                              Save(&window->Notifications(), file("notification-reminder.png"));
-                      }});
+    shoot(1200, "notification-reminder.png", true);
     steps->push_back({100, [window] {
                           if (!window)
                               return;
@@ -234,20 +239,14 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           if (!due.empty())
                               window->Project().ShowHolidayNotification(due.front());
                       }});
-    steps->push_back({1200, [window, file] {
-                          if (window)
-                              Save(&window->Notifications(), file("notification-holiday.png"));
-                      }});
+    shoot(1200, "notification-holiday.png", true);
     // Several holidays due at once: one notice lists them.
     steps->push_back({100, [window] {
                           if (!window)
                               return;
                           window->Project().ShowHolidaysNotification(BindingsWithPeople(*window, 3));
                       }});
-    steps->push_back({1200, [window, file] {
-                          if (window)
-                              Save(&window->Notifications(), file("notification-holidays.png"));
-                      }});
+    shoot(1200, "notification-holidays.png", true);
     steps->push_back({100, [window, file] {
                           if (!window)
                               return;
