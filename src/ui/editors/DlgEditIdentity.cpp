@@ -135,14 +135,6 @@ QLabel* Note(const QString& s, QWidget* parent)
     return l;
 }
 
-// A caption whose input gets the caption as accessible name.
-QLabel* Caption(const QString& s, QWidget* input, QWidget* parent)
-{
-    auto* l = new QLabel(s, parent);
-    NameBy(l, input);
-    return l;
-}
-
 TDateField* DateBox(QWidget* parent, const QString& objectName, const QDate& popupStart)
 {
     auto* d = new TDateField(parent);
@@ -236,7 +228,7 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     auto* l = new QVBoxLayout(page);
     name_ = new QLineEdit(page);
     name_->setObjectName(QStringLiteral("edtName"));
-    l->addWidget(Caption(text::Name, name_, page));
+    l->addWidget(CaptionFor(text::Name, name_, page));
     l->addWidget(name_);
     l->addWidget(Note(text::NameHint, page));
 
@@ -273,7 +265,7 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     yearUnknown_ = new QCheckBox(text::YearUnknown, page);
     yearUnknown_->setObjectName(QStringLiteral("chkBirthYearUnknown"));
     connect(yearUnknown_, &QCheckBox::toggled, this, [this](bool on) { BirthYearUnknownToggled(on); });
-    l->addWidget(Caption(text::Birthday, birthday_, page));
+    l->addWidget(CaptionFor(text::Birthday, birthday_, page));
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(birthday_);
     dateRow->addWidget(yearUnknown_);
@@ -317,13 +309,13 @@ QWidget* TdlgEditIdentity::MakeWeddingPage()
     l->addWidget(marriageCongrat_);
     l->addWidget(Note(text::MarriageCongratHint, page));
     marriageDate_ = DateBox(page, QStringLiteral("dtMarriage"), QDate::currentDate());
-    l->addWidget(Caption(text::MarriageDate, marriageDate_, page));
+    l->addWidget(CaptionFor(text::MarriageDate, marriageDate_, page));
     l->addWidget(marriageDate_, 0, Qt::AlignLeft);
     l->addWidget(marriageDate_->MakeReasonLabel(page));
     l->addWidget(Note(text::MarriageDateHint, page));
     spouse_ = new QComboBox(page);
     spouse_->setObjectName(QStringLiteral("cbSpouse"));
-    l->addWidget(Caption(text::Spouse, spouse_, page));
+    l->addWidget(CaptionFor(text::Spouse, spouse_, page));
     l->addWidget(spouse_);
     l->addWidget(Note(text::SpouseHint, page));
     l->addStretch(1);
@@ -342,17 +334,17 @@ QWidget* TdlgEditIdentity::MakeHolidaysPage()
     category_->setObjectName(QStringLiteral("cbCategory"));
     nameFilter_ = new QLineEdit(page);
     nameFilter_->setObjectName(QStringLiteral("edtFilter"));
-    grid->addWidget(Caption(text::CountryFilter, country_, page), 0, 0);
+    grid->addWidget(CaptionFor(text::CountryFilter, country_, page), 0, 0);
     grid->addWidget(country_, 1, 0);
-    grid->addWidget(Caption(text::CategoryFilter, category_, page), 0, 1);
+    grid->addWidget(CaptionFor(text::CategoryFilter, category_, page), 0, 1);
     grid->addWidget(category_, 1, 1);
     l->addLayout(grid);
-    l->addWidget(Caption(text::NameFilter, nameFilter_, page));
+    l->addWidget(CaptionFor(text::NameFilter, nameFilter_, page));
     l->addWidget(nameFilter_);
     holidayList_ = new TCheckListView(page);
     holidayList_->setObjectName(QStringLiteral("vtHolidays"));
     holidayList_->SetLayoutSwapSearch(true);
-    l->addWidget(Caption(text::Holidays, holidayList_, page));
+    l->addWidget(CaptionFor(text::Holidays, holidayList_, page));
     l->addWidget(holidayList_, 1);
 
     // The filter entries from every holiday; the rows from the ones offered to people.
@@ -391,7 +383,7 @@ QWidget* TdlgEditIdentity::MakeChannelPage()
     channel_->addItem(main.Icon(img::VkWall), text::ChannelVkWall);
     channel_->addItem(main.Icon(img::OkMessage), text::ChannelOkMessage);
     channel_->addItem(main.Icon(img::OkForum), text::ChannelOkForum);
-    l->addWidget(Caption(text::Channel, channel_, page));
+    l->addWidget(CaptionFor(text::Channel, channel_, page));
     l->addWidget(channel_);
     l->addWidget(Note(text::ChannelHint, page));
 
@@ -403,7 +395,7 @@ QWidget* TdlgEditIdentity::MakeChannelPage()
         pl->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QLineEdit(w);
         edit->setObjectName(objectName);
-        pl->addWidget(Caption(caption, edit, w));
+        pl->addWidget(CaptionFor(caption, edit, w));
         pl->addWidget(edit);
         pl->addWidget(Note(hint, w));
         pl->addStretch(1);

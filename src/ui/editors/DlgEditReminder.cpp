@@ -16,6 +16,7 @@
 #include "ui/editors/SoundSettingsBox.h"
 #include "ui/widgets/DateField.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/FormRows.h"
 #include "ui/support/TabChain.h"
 
 #include <algorithm>
@@ -150,13 +151,11 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     auto* page = new QWidget(tabs_);
     page->setObjectName(QStringLiteral("tsReminder"));
     auto* p = new QVBoxLayout(page);
-    auto* textCaption = new QLabel(text::Text, page);
     text_ = new QPlainTextEdit(page);
     text_->setObjectName(QStringLiteral("memoText"));
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setTabChangesFocus(true);
-    NameBy(textCaption, text_);
-    p->addWidget(textCaption);
+    p->addWidget(CaptionFor(text::Text, text_, page));
     p->addWidget(text_, 1);
     enabled_ = new QCheckBox(text::Enabled, page);
     enabled_->setObjectName(QStringLiteral("chkEnabled"));
@@ -165,18 +164,12 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     enabledHint->setWordWrap(true);
     p->addWidget(enabled_);
     p->addWidget(enabledHint);
-    auto* kindCaption = new QLabel(text::Time, page);
     kind_ = new QComboBox(page);
     kind_->setObjectName(QStringLiteral("cbKind"));
     for (const QString& k : text::Kinds)
         kind_->addItem(k);
-    NameBy(kindCaption, kind_);
+    p->addLayout(MakeCaptionedRow(text::Time, kind_, page));
     kind_->setAccessibleDescription(text::TimeHint);
-    auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(kindCaption);
-    kindRow->addWidget(kind_);
-    kindRow->addStretch(1);
-    p->addLayout(kindRow);
     auto* timeHint = new QLabel(text::TimeHint, page);
     timeHint->setWordWrap(true);
     p->addWidget(timeHint);

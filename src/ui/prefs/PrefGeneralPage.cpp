@@ -7,6 +7,7 @@
 #include "ui/main/MainWindowHooks.h"
 #include "ui/shell/Skins.h"
 #include "ui/support/Captions.h"
+#include "ui/support/FormRows.h"
 #include "ui/support/Text.h"
 
 #include <QCheckBox>
@@ -62,16 +63,10 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
 
     Column()->addSpacing(12);
     AddHeading(text::Look);
-    auto* skinRow = new QHBoxLayout;
-    auto* skinCaption = new QLabel(text::Skin, this);
     skin_ = new QComboBox(this);
     skin_->setObjectName(QStringLiteral("cbSkin"));
     skin_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    NameBy(skinCaption, skin_);
-    skinRow->addWidget(skinCaption);
-    skinRow->addWidget(skin_);
-    skinRow->addStretch(1);
-    Column()->addLayout(skinRow);
+    Column()->addLayout(MakeCaptionedRow(text::Skin, skin_, this));
     closeToTray_ = AddCheck(text::CloseToTray, "chkCloseToTray");
     autostart_ = AddCheck(text::Autostart, "chkAutostart");
     minimize_ = AddCheck(text::Minimize, "chkMinimizeOnStartup");

@@ -34,4 +34,12 @@ inline void NameBy(QLabel* label, QWidget* input)
     NameAs(input, label->text());
 }
 
+// A new caption that names the input.
+inline QLabel* CaptionFor(const QString& caption, QWidget* input, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    NameBy(label, input);
+    return label;
+}
+
 } // namespace orlinda

@@ -36,4 +36,13 @@ TIntroRow MakeIntroRow(const QString& text, QWidget* parent)
     return {row, icon, words};
 }
 
+QHBoxLayout* MakeCaptionedRow(const QString& caption, QWidget* input, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(CaptionFor(caption, input, parent));
+    row->addWidget(input);
+    row->addStretch(1);
+    return row;
+}
+
 } // namespace orlinda

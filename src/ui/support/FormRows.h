@@ -24,4 +24,7 @@ struct TIntroRow {
 
 TIntroRow MakeIntroRow(const QString& text, QWidget* parent);
 
+// A caption and the input it names side by side at the left of a row.
+QHBoxLayout* MakeCaptionedRow(const QString& caption, QWidget* input, QWidget* parent);
+
 } // namespace orlinda
