@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/FileStream.h"
 #include "core/MemoryStream.h"
+#include "core/TypedStream.h"
 
 namespace orlinda {
 
@@ -12,30 +13,18 @@ namespace {
 const char* const readError = "Error reading data from stream";
 const char* const writeError = "Error writing data to stream";
 
-void Put(TStream& stream, const void* data, int64_t count)
-{
-    if (count > 0 && stream.Write(data, count) != count)
-        throw Error(writeError);
-}
-
-void Get(TStream& stream, void* data, int64_t count)
-{
-    if (count > 0 && stream.Read(data, count) != count)
-        throw Error(readError);
-}
-
 void PutInt32(TStream& stream, int32_t value)
 {
     auto v = static_cast<uint32_t>(value);
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    Put(stream, b, 4);
+    WriteExactly(stream, b, 4);
 }
 
 int32_t GetInt32(TStream& stream)
 {
     unsigned char b[4];
-    Get(stream, b, 4);
+    ReadExactly(stream, b, 4);
     return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
 }
 
@@ -61,7 +50,7 @@ void TPersistObjList::SaveToStream(TStream& stream) const
     if (FItems.size() > static_cast<size_t>(INT32_MAX))
         throw Error(writeError);
     const unsigned char countLength[2] = {4, 0};
-    Put(stream, countLength, 2);
+    WriteExactly(stream, countLength, 2);
     PutInt32(stream, static_cast<int32_t>(FItems.size()));
     TMemoryStream item;
     for (const auto& p : FItems) {
@@ -70,7 +59,7 @@ void TPersistObjList::SaveToStream(TStream& stream) const
         if (item.Size() > INT32_MAX)
             throw Error(writeError);
         PutInt32(stream, static_cast<int32_t>(item.Size()));
-        Put(stream, item.Data(), item.Size());
+        WriteExactly(stream, item.Data(), item.Size());
     }
 }
 
@@ -78,7 +67,7 @@ void TPersistObjList::LoadFromStream(TStream& stream)
 {
     Clear();
     unsigned char countLength[2];
-    Get(stream, countLength, 2);
+    ReadExactly(stream, countLength, 2);
     if (countLength[0] != 4 || countLength[1] != 0)
         throw Error("Error reading data from stream. Incorrect data size.");
     const int32_t count = GetInt32(stream);
@@ -90,7 +79,7 @@ void TPersistObjList::LoadFromStream(TStream& stream)
         if (size < 0 || size > BytesLeft(stream))
             throw Error(readError);
         bytes.resize(static_cast<size_t>(size));
-        Get(stream, bytes.data(), size);
+        ReadExactly(stream, bytes.data(), size);
         TMemoryStream itemStream;
         itemStream.Write(bytes.data(), size);
         itemStream.SetPosition(0);

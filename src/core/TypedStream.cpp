@@ -15,12 +15,6 @@ const char* const typeError = "Error reading data from stream. Incorrect data ty
 const char* const sizeError = "Error reading data from stream. Incorrect data size.";
 const char* const writeError = "Error writing data to stream";
 
-void Put(TStream& stream, const void* data, int64_t count)
-{
-    if (count > 0 && stream.Write(data, count) != count)
-        throw Error(writeError);
-}
-
 void PutHeader(TStream& stream, uint8_t tag, int64_t size)
 {
     if (size > std::numeric_limits<int32_t>::max())
@@ -28,14 +22,8 @@ void PutHeader(TStream& stream, uint8_t tag, int64_t size)
     auto s = static_cast<uint32_t>(size);
     const unsigned char sizeBytes[4] = {static_cast<unsigned char>(s), static_cast<unsigned char>(s >> 8),
                                         static_cast<unsigned char>(s >> 16), static_cast<unsigned char>(s >> 24)};
-    Put(stream, &tag, 1);
-    Put(stream, sizeBytes, 4);
-}
-
-void Get(TStream& stream, void* data, int64_t count)
-{
-    if (count > 0 && stream.Read(data, count) != count)
-        throw Error(readError);
+    WriteExactly(stream, &tag, 1);
+    WriteExactly(stream, sizeBytes, 4);
 }
 
 uint32_t LoadLE32(const unsigned char* b)
@@ -59,7 +47,7 @@ int32_t GetHeader(TStream& stream, uint8_t expectedTag)
     if (tag != expectedTag)
         throw Error(typeError);
     unsigned char sizeBytes[4];
-    Get(stream, sizeBytes, 4);
+    ReadExactly(stream, sizeBytes, 4);
     return static_cast<int32_t>(LoadLE32(sizeBytes));
 }
 
@@ -98,13 +86,25 @@ const unsigned char* TakeFixed(TStream& stream, uint8_t tag, int32_t size)
 
 } // namespace
 
+void WriteExactly(TStream& stream, const void* data, int64_t count)
+{
+    if (count > 0 && stream.Write(data, count) != count)
+        throw Error(writeError);
+}
+
+void ReadExactly(TStream& stream, void* data, int64_t count)
+{
+    if (count > 0 && stream.Read(data, count) != count)
+        throw Error(readError);
+}
+
 void WriteInteger(TStream& stream, int32_t value)
 {
     auto v = static_cast<uint32_t>(value);
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
     PutHeader(stream, StreamTagInteger, 4);
-    Put(stream, b, 4);
+    WriteExactly(stream, b, 4);
 }
 
 void WriteDouble(TStream& stream, double value)
@@ -116,13 +116,13 @@ void WriteDouble(TStream& stream, double value)
     for (int i = 0; i < 8; ++i)
         b[i] = static_cast<unsigned char>(v >> (8 * i));
     PutHeader(stream, StreamTagDouble, 8);
-    Put(stream, b, 8);
+    WriteExactly(stream, b, 8);
 }
 
 void WriteAnsiString(TStream& stream, std::string_view text)
 {
     PutHeader(stream, StreamTagAnsiString, static_cast<int64_t>(text.size()));
-    Put(stream, text.data(), static_cast<int64_t>(text.size()));
+    WriteExactly(stream, text.data(), static_cast<int64_t>(text.size()));
 }
 
 void WriteWideString(TStream& stream, std::u16string_view text)
@@ -136,7 +136,7 @@ void WriteWideString(TStream& stream, std::u16string_view text)
         bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
     }
-    Put(stream, bytes.data(), size);
+    WriteExactly(stream, bytes.data(), size);
 }
 
 int32_t ReadInteger(TStream& stream)
@@ -146,7 +146,7 @@ int32_t ReadInteger(TStream& stream)
     if (GetHeader(stream, StreamTagInteger) != 4)
         throw Error(sizeError);
     unsigned char b[4];
-    Get(stream, b, 4);
+    ReadExactly(stream, b, 4);
     return static_cast<int32_t>(LoadLE32(b));
 }
 
@@ -158,7 +158,7 @@ double ReadDouble(TStream& stream)
     } else {
         if (GetHeader(stream, StreamTagDouble) != 8)
             throw Error(sizeError);
-        Get(stream, b, 8);
+        ReadExactly(stream, b, 8);
     }
     uint64_t v = 0;
     for (int i = 0; i < 8; ++i)
@@ -178,7 +178,7 @@ void ReadAnsiString(TStream& stream, std::string& text)
         }
     CheckPayload(stream, size);
     text.resize(static_cast<size_t>(size));
-    Get(stream, text.data(), size);
+    ReadExactly(stream, text.data(), size);
 }
 
 std::string ReadAnsiString(TStream& stream)
@@ -203,7 +203,7 @@ void ReadWideString(TStream& stream, std::u16string& text)
             return decode(p);
     CheckPayload(stream, size);
     std::string bytes(static_cast<size_t>(size), '\0');
-    Get(stream, bytes.data(), size);
+    ReadExactly(stream, bytes.data(), size);
     decode(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 

@@ -29,6 +29,10 @@ enum TStreamTag : uint8_t {
     StreamTagWideString = 6,
 };
 
+// Every byte written or read, else Error ("Error writing/reading data from stream").
+void WriteExactly(TStream& stream, const void* data, int64_t count);
+void ReadExactly(TStream& stream, void* data, int64_t count);
+
 void WriteInteger(TStream& stream, int32_t value);
 void WriteDouble(TStream& stream, double value);
 void WriteAnsiString(TStream& stream, std::string_view text);

@@ -255,6 +255,15 @@ TTCPBlockSocket::Wait TTCPBlockSocket::WaitFor(short events, int timeout)
     }
 }
 
+int64_t TTCPBlockSocket::Received(int64_t n)
+{
+    Throttle(n, maxRecvBandwidth_, nextRecv_);
+    // A slow but steady peer earns time: the deadline moves on with each byte.
+    if (deadline_ && deadlineMsPerByte_ > 0)
+        *deadline_ += std::chrono::microseconds(static_cast<int64_t>(n * deadlineMsPerByte_ * 1000));
+    return n;
+}
+
 void TTCPBlockSocket::Throttle(int64_t bytes, int limit, SteadyTime& next)
 {
     if (limit <= 0 || bytes <= 0)
@@ -652,10 +661,7 @@ int64_t TTCPBlockSocket::RawRecv(void* buffer, int64_t size, int timeout)
             errno = 0;
             int n = SSL_read(ssl_, buffer, static_cast<int>(size));
             if (n > 0) {
-                Throttle(n, maxRecvBandwidth_, nextRecv_);
-                if (deadline_ && deadlineMsPerByte_ > 0)
-                    *deadline_ += std::chrono::microseconds(static_cast<int64_t>(n * deadlineMsPerByte_ * 1000));
-                return n;
+                return Received(n);
             }
             int err = SSL_get_error(ssl_, n);
             if (err == SSL_ERROR_WANT_READ) {
@@ -676,10 +682,7 @@ int64_t TTCPBlockSocket::RawRecv(void* buffer, int64_t size, int timeout)
         } else {
             ssize_t n = recv(fd_, buffer, static_cast<size_t>(size), 0);
             if (n > 0) {
-                Throttle(n, maxRecvBandwidth_, nextRecv_);
-                if (deadline_ && deadlineMsPerByte_ > 0)
-                    *deadline_ += std::chrono::microseconds(static_cast<int64_t>(n * deadlineMsPerByte_ * 1000));
-                return n;
+                return Received(n);
             }
             if (n == 0) {
                 if (!CheckStop())

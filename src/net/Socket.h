@@ -169,6 +169,9 @@ private:
     bool Fill(int timeout);
     void ConsumePendingLF();
     void Throttle(int64_t bytes, int limit, SteadyTime& next);
+    // n bytes came in: the receive limit and the moving deadline take them into account;
+    // returns n.
+    int64_t Received(int64_t n);
 
     std::atomic<int> fd_{-1};
     int wakeFd_ = -1;

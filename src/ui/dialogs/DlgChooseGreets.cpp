@@ -23,7 +23,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,7 +35,6 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QWheelEvent>
 
 namespace orlinda {
@@ -501,12 +499,8 @@ void TdlgChooseGreets::HelpNotFound(const QString& page)
             context_.openFeedback();
         return;
     }
-    if (page.startsWith(QLatin1String("http://")) || page.startsWith(QLatin1String("https://"))
-        || page.startsWith(QLatin1String("mailto:"))) {
-        QDesktopServices::openUrl(QUrl(page));
-        return;
-    }
-    ErrorBox(text::HelpNotFound, text::Ok);
+    if (!OpenOutsideLink(page))
+        ErrorBox(text::HelpNotFound, text::Ok);
 }
 
 bool TdlgChooseGreets::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,8 @@
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ImageLists.h"
 
+#include <QUrl>
+#include <QDesktopServices>
 #include <QByteArray>
 #include <QImage>
 #include <QKeyEvent>
@@ -477,6 +479,15 @@ bool THTMLHelp::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool OpenOutsideLink(const QString& page)
+{
+    if (!page.startsWith(QLatin1String("http://")) && !page.startsWith(QLatin1String("https://"))
+        && !page.startsWith(QLatin1String("mailto:")))
+        return false;
+    QDesktopServices::openUrl(QUrl(page));
+    return true;
 }
 
 } // namespace orlinda

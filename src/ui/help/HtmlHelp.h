@@ -113,4 +113,8 @@ private:
     uint32_t lastKey_ = 0;
 };
 
+// A help link that is no page of the help (a web or mail address) opens outside the
+// program, in the user's browser or mail program; true when it was one.
+bool OpenOutsideLink(const QString& page);
+
 } // namespace orlinda

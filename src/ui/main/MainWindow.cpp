@@ -37,7 +37,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -48,7 +47,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <malloc.h>
@@ -84,6 +82,18 @@ const QString PageNotInThisVersion = QStringLiteral("Эта страница н�
 
 constexpr uint32_t kUpdateCheckDelayMs = 600000;
 constexpr char kDocontact[] = "docontact.htm";
+
+// The window's rectangle as the settings keep it (left, top, right, bottom).
+TWindowPlacement PlacementOf(const QRect& r, bool maximized)
+{
+    TWindowPlacement placement;
+    placement.Maximized = maximized;
+    placement.Left = r.left();
+    placement.Top = r.top();
+    placement.Right = r.left() + r.width();
+    placement.Bottom = r.top() + r.height();
+    return placement;
+}
 
 } // namespace
 
@@ -703,11 +713,8 @@ void TfrmMain::HelpNotFound(const QString& page)
         OpenFeedback();
         return;
     }
-    if (page.startsWith(QLatin1String("http://"))
-        || page.startsWith(QLatin1String("https://")) || page.startsWith(QLatin1String("mailto:"))) {
-        QDesktopServices::openUrl(QUrl(page));
+    if (OpenOutsideLink(page))
         return;
-    }
     ShowFromTray();
     ErrorBox(text::HelpNotFound, text::Ok);
     SuppressHints();
@@ -836,23 +843,11 @@ void TfrmMain::RestoreLayout()
     if (layout.empty()) {
         // The first start: maximized, the columns fitted, and the placement written at once.
         setWindowState(windowState() | Qt::WindowMaximized);
-        TWindowPlacement placement;
-        placement.Maximized = true;
         const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-        placement.Left = r.left();
-        placement.Top = r.top();
-        placement.Right = r.left() + r.width();
-        placement.Bottom = r.top() + r.height();
-        settings.SetValue(SettingsKey::Layout, FormatWindowPlacement(placement));
+        settings.SetValue(SettingsKey::Layout, FormatWindowPlacement(PlacementOf(r, true)));
         changed = true;
     } else {
-        TWindowPlacement current;
-        const QRect g = geometry();
-        current.Left = g.left();
-        current.Top = g.top();
-        current.Right = g.left() + g.width();
-        current.Bottom = g.top() + g.height();
-        const TWindowPlacement p = ParseWindowPlacement(layout, current);
+        const TWindowPlacement p = ParseWindowPlacement(layout, PlacementOf(geometry(), false));
         if (p.Right > p.Left && p.Bottom > p.Top)
             setGeometry(QRect(p.Left, p.Top, p.Right - p.Left, p.Bottom - p.Top));
         if (p.Maximized)
@@ -867,14 +862,8 @@ void TfrmMain::RestoreLayout()
 void TfrmMain::SaveLayout()
 {
     TOptionsList& settings = Settings();
-    TWindowPlacement placement;
-    placement.Maximized = isMaximized();
     const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
-    placement.Left = r.left();
-    placement.Top = r.top();
-    placement.Right = r.left() + r.width();
-    placement.Bottom = r.top() + r.height();
-    settings.SetValue(SettingsKey::Layout, FormatWindowPlacement(placement));
+    settings.SetValue(SettingsKey::Layout, FormatWindowPlacement(PlacementOf(r, isMaximized())));
     listLayout_->Save();
     SaveSettings();
 }
