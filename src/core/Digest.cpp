@@ -1,6 +1,7 @@
 #include "core/Digest.h"
 
 #include "core/Error.h"
+#include "core/TextUtils.h"
 
 #include <cstring>
 #include <memory>
@@ -18,14 +19,7 @@ std::string Md5Hex(const std::string& bytes)
         EVP_DigestUpdate(ctx.get(), bytes.data(), bytes.size()) != 1 ||
         EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
         throw Error("MD5 digest is not available.");
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 15]);
-    }
-    return out;
+    return HexBytes(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 int32_t Crc32(const std::string& bytes)

@@ -33,6 +33,20 @@ TQueuedMainThread::~TQueuedMainThread()
     Close();
 }
 
+void TMainThreadJob::Run(std::mutex& mutex, std::condition_variable& finished)
+{
+    try {
+        call();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+}
+
 void TQueuedMainThread::invoke(std::function<void()> call)
 {
     if (IsMainThread()) {
@@ -63,16 +77,7 @@ int TQueuedMainThread::Pump()
             job = queue_.front();
             queue_.pop_front();
         }
-        try {
-            job->call();
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        {
-            std::lock_guard lock(mutex_);
-            job->done = true;
-        }
-        finished_.notify_all();
+        job->Run(mutex_, finished_);
         ++ran;
     }
 }

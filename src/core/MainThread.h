@@ -26,6 +26,15 @@ public:
     virtual void invoke(std::function<void()> call) = 0;
 };
 
+// A call handed to the main thread while its caller waits. Run on the main thread, it
+// keeps what the call threw, is marked done under the lock and wakes the waiting callers.
+struct TMainThreadJob {
+    std::function<void()> call;
+    std::exception_ptr error;
+    bool done = false;
+    void Run(std::mutex& mutex, std::condition_variable& finished);
+};
+
 // The implementation in force (not owned), or null. Install it before workers start.
 MainThread* CurrentMainThread();
 void SetMainThread(MainThread* mainThread);
@@ -61,11 +70,7 @@ public:
     bool IsMainThread() const { return std::this_thread::get_id() == owner_; }
 
 private:
-    struct Job {
-        std::function<void()> call;
-        std::exception_ptr error;
-        bool done = false;
-    };
+    using Job = TMainThreadJob;
 
     std::thread::id owner_;
     mutable std::mutex mutex_;

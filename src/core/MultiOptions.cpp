@@ -1,6 +1,7 @@
 #include "core/MultiOptions.h"
 
 #include "core/Error.h"
+#include "core/TypedStream.h"
 
 #include <unordered_map>
 
@@ -98,8 +99,7 @@ void TMultiOptions::SetText(std::string_view text)
 void TMultiOptions::SaveToStream(TStream& stream) const
 {
     const std::string text = Text();
-    if (!text.empty() && stream.Write(text) != static_cast<int64_t>(text.size()))
-        throw Error("Error writing data to stream");
+    WriteExactly(stream, text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TMultiOptions::LoadFromStream(TStream& stream)

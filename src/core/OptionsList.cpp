@@ -5,6 +5,7 @@
 #include "core/FileStream.h"
 #include "core/Random.h"
 #include "core/ValueEscaping.h"
+#include "core/TypedStream.h"
 
 #include <array>
 #include <atomic>
@@ -283,8 +284,7 @@ void TOptionsList::LoadFromStream(TStream& stream)
 void TOptionsList::SaveToStream(TStream& stream) const
 {
     const std::string text = Text();
-    if (!text.empty() && stream.Write(text) != static_cast<int64_t>(text.size()))
-        throw Error("Error writing data to stream");
+    WriteExactly(stream, text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TOptionsList::LoadFromFile(const std::string& fileName)

@@ -172,9 +172,27 @@ std::string PercentDecode(std::string_view text, bool plusIsSpace)
     return out;
 }
 
+void AppendHexByte(std::string& out, unsigned char byte, bool lower)
+{
+    const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    out.push_back(digits[byte >> 4]);
+    out.push_back(digits[byte & 15]);
+}
+
+std::string HexBytes(std::string_view bytes, bool lower, char separator)
+{
+    std::string out;
+    out.reserve(bytes.size() * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && separator != '\0')
+            out.push_back(separator);
+        AppendHexByte(out, static_cast<unsigned char>(bytes[i]), lower);
+    }
+    return out;
+}
+
 std::string UrlEncodeForm(const std::string& text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     auto keep = [](unsigned char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '!' || c == '$' ||
                c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == ',' || c == '-' || c == '.' ||
@@ -190,8 +208,7 @@ std::string UrlEncodeForm(const std::string& text)
             out.push_back(ch);
         } else {
             out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 15]);
+            AppendHexByte(out, c);
         }
     }
     return out;

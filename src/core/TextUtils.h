@@ -50,6 +50,10 @@ void ForEachLine(std::string_view text, Take take)
 }
 // The value of a hexadecimal digit of either case; -1 for anything else.
 int HexDigitValue(char c);
+// A byte as two hexadecimal digits appended to out (upper case unless lower is asked).
+void AppendHexByte(std::string& out, unsigned char byte, bool lower = false);
+// Every byte so, with the separator between bytes when one is given ("AB:CD:…").
+std::string HexBytes(std::string_view bytes, bool lower = false, char separator = '\0');
 std::u16string TrimWide(std::u16string_view text);
 // A whole number in decimal digits, as wide text.
 std::u16string NumberWide(long long n);

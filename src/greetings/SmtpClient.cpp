@@ -1,6 +1,7 @@
 #include "greetings/SmtpClient.h"
 
 #include "core/Base64.h"
+#include "core/TextUtils.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -47,13 +48,7 @@ std::string HmacMd5Hex(const std::string& key, const std::string& data)
     if (!HMAC(EVP_md5(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
               data.size(), digest, &length))
         return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 15]);
-    }
-    return out;
+    return HexBytes(std::string_view(reinterpret_cast<const char*>(digest), length), true);
 }
 
 } // namespace

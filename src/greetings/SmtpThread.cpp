@@ -58,17 +58,16 @@ constexpr size_t kQuotedLine = 76;     // RFC 2045: an encoded line, "=" of a so
 // encoded; soft breaks ("=" at the end) keep every encoded line within 76 characters.
 std::vector<std::string> QuotedPrintable(const std::string& line)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::vector<std::string> out(1);
     for (size_t i = 0; i < line.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(line[i]);
         const bool last = i + 1 == line.size();
-        std::string piece;
+        std::string piece(1, static_cast<char>(c));
         if (c == '=' || c >= 0x7F || (c < 0x20 && c != '\t') || ((c == ' ' || c == '\t') && last) ||
-            (c == '.' && out.back().empty()))
-            piece = {'=', hex[c >> 4], hex[c & 15]};
-        else
-            piece = std::string(1, static_cast<char>(c));
+            (c == '.' && out.back().empty())) {
+            piece = "=";
+            AppendHexByte(piece, c);
+        }
         // Room for the piece and, unless it ends the line, the "=" of a soft break.
         if (out.back().size() + piece.size() + (last ? 0 : 1) > kQuotedLine) {
             out.back() += '=';
@@ -85,13 +84,7 @@ std::string RandomHex(int bytes)
     if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1)
         for (char& c : raw)
             c = static_cast<char>(RandomInt(256));
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (char c : raw) {
-        out.push_back(kHex[static_cast<unsigned char>(c) >> 4]);
-        out.push_back(kHex[static_cast<unsigned char>(c) & 15]);
-    }
-    return out;
+    return HexBytes(raw, true);
 }
 
 std::string NewMessageId(const std::string& sender)

@@ -80,15 +80,13 @@ bool IsPlainText(const std::string& text)
 // sent percent-encoded; the server decodes them to the same bytes.
 std::string EncodeRequestUri(const std::string& uri)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(uri.size());
     for (char c : uri) {
         auto u = static_cast<unsigned char>(c);
         if (u <= ' ' || u >= 0x7F) {
             out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 15];
+            AppendHexByte(out, u);
         } else {
             out += c;
         }

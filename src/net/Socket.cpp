@@ -4,6 +4,7 @@
 
 #include "core/Base64.h"
 #include "net/Url.h"
+#include "core/TextUtils.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -502,15 +503,7 @@ std::string Sha256Colons(X509* cert)
     unsigned int length = 0;
     if (!cert || X509_digest(cert, EVP_sha256(), digest, &length) != 1)
         return {};
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        if (i)
-            text += ':';
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 15];
-    }
-    return text;
+    return HexBytes(std::string_view(reinterpret_cast<const char*>(digest), length), false, ':');
 }
 
 std::string HexOnly(const std::string& text)

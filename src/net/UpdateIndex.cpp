@@ -244,7 +244,6 @@ std::string NativeFileName(const std::string& name)
 
 std::string EncodeAddressName(const std::string& name)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());
     for (char ch : name) {
@@ -253,8 +252,7 @@ std::string EncodeAddressName(const std::string& name)
             out += '/';
         } else if (c < 33 || c > 127 || c == '%' || c == '#' || c == '?') {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            AppendHexByte(out, c);
         } else {
             out += ch;
         }

@@ -8,16 +8,6 @@
 
 namespace orlinda {
 
-namespace {
-
-struct TJob {
-    std::function<void()> call;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-} // namespace
-
 TQtMainThread::TQtMainThread() = default;
 
 TQtMainThread::~TQtMainThread()
@@ -31,7 +21,7 @@ void TQtMainThread::invoke(std::function<void()> call)
         call();
         return;
     }
-    auto job = std::make_shared<TJob>();
+    auto job = std::make_shared<TMainThreadJob>();
     job->call = std::move(call);
     {
         std::lock_guard lock(mutex_);
@@ -46,16 +36,7 @@ void TQtMainThread::invoke(std::function<void()> call)
                 if (closed_)
                     return;
             }
-            try {
-                job->call();
-            } catch (...) {
-                job->error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(mutex_);
-                job->done = true;
-            }
-            finished_.notify_all();
+            job->Run(mutex_, finished_);
         },
         Qt::QueuedConnection);
     std::unique_lock lock(mutex_);
