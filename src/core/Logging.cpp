@@ -199,15 +199,8 @@ std::string TLogItem::FormatLine(const std::string& message, TDateTime moment) c
 
 std::string ExecutableFolder()
 {
-    std::vector<char> buffer(4096);
-    for (;;) {
-        ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0)
-            return {};
-        if (static_cast<size_t>(n) < buffer.size())
-            return FolderOf(std::string(buffer.data(), static_cast<size_t>(n)));
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::string path = ExecutablePath();
+    return path.empty() ? std::string() : FolderOf(path);
 }
 
 void SetDefaultLogFolder(const std::string& folder)
