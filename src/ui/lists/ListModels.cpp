@@ -258,12 +258,13 @@ QString IconHint(TListKind kind, QChar letter, const TNamedObject* record)
         const QString& hint;
     };
     static const TLetterHint people[] = {
-        {u'W', hint::Female},    {u'M', hint::Male},      {u'E', hint::Email},   {u'V', hint::VkMessage},
-        {u'w', hint::VkWall},    {u'O', hint::OkMessage}, {u'F', hint::OkForum}, {u'e', hint::NoEmail},
-        {u'v', hint::NoVk},      {u'o', hint::NoOk}};
+        {u'W', hint::Female}, {u'M', hint::Male},      {u'E', hint::Email},   {u'V', hint::VkMessage},
+        {u'w', hint::VkWall}, {u'O', hint::OkMessage}, {u'F', hint::OkForum}, {u'e', hint::NoEmail},
+        {u'v', hint::NoVk},   {u'o', hint::NoOk}};
+    // 'w' (the days of the week) is worded from the record below.
     static const TLetterHint reminders[] = {
-        {u'D', hint::Disabled}, {u'o', hint::Once},   {u'd', hint::Daily},
-        {u'm', hint::Monthly},   {u'y', hint::Yearly}, {u'S', hint::Sound}, {u'R', hint::SoundEndless}};
+        {u'D', hint::Disabled}, {u'o', hint::Once},  {u'd', hint::Daily},        {u'm', hint::Monthly},
+        {u'y', hint::Yearly},   {u'S', hint::Sound}, {u'R', hint::SoundEndless}};
     static const TLetterHint holidays[] = {
         {u'R', hint::Russia}, {u'U', hint::Ukraine}, {u'P', hint::Private}, {u's', hint::State},
         {u'p', hint::Professional}};
