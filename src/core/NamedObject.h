@@ -59,7 +59,6 @@ public:
     // The list that holds the object; null when free-standing.
     TNamedObjectList* FOwner = nullptr;
     std::string FName;
-    // The view node that shows the object; never saved.
     // Last, so that a record class's first 4-byte field fills the space after it.
     int32_t FID = -1;
 };

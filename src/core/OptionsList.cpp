@@ -4,8 +4,8 @@
 #include "core/Error.h"
 #include "core/FileStream.h"
 #include "core/Random.h"
-#include "core/ValueEscaping.h"
 #include "core/TypedStream.h"
+#include "core/ValueEscaping.h"
 
 #include <array>
 #include <atomic>

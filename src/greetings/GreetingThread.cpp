@@ -564,8 +564,9 @@ bool TGreetingThread::Suitable(const PoolEntry& entry, const Recipient& r) const
     // A text of this machine: the library's own rule (an age-bound text only for a known
     // age), and never twice to the same person.
     if (entry.local)
-        return LibraryTextSuits(*entry.local, holidayUID_, r.audience.sex, r.audience.style, r.audience.target, r.age) && MatchesSearch(entry) &&
-               !history_.LocalWishSentTo(r.crc, entry.wish);
+        return LibraryTextSuits(*entry.local, holidayUID_, r.audience.sex, r.audience.style, r.audience.target,
+                                r.age) &&
+               MatchesSearch(entry) && !history_.LocalWishSentTo(r.crc, entry.wish);
     if (!entry.audience.Admits(r.audience))
         return false;
     if (entry.holiday != 0 && entry.holiday != holidayUID_)

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
 namespace orlinda {

@@ -3,6 +3,7 @@
 // starts: each entry registers itself from its own file, in whatever order the files run.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orlinda::cli {

@@ -191,7 +191,7 @@ void TdlgChooseGreets::ShowFocused()
         buffer_.SetValue("FText", row->GetValue("FText"));
         Apply(TGreetingThread::Found);
     } else {
-        Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &EmptyBuffer()));
+        Apply(context_.greeter->GetCurrentGreeting(FocusedCRC(), &buffer_));
     }
     if (!failure.empty()) {
         ShowStatus(FromUtf8Wide(failure));

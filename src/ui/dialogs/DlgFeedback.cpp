@@ -3,8 +3,8 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/support/DialogButtons.h"
-#include "ui/support/TabChain.h"
 #include "ui/support/FormRows.h"
+#include "ui/support/TabChain.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

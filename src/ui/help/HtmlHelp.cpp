@@ -7,15 +7,15 @@
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ImageLists.h"
 
-#include <QUrl>
-#include <QDesktopServices>
 #include <QByteArray>
+#include <QDesktopServices>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <algorithm>
 #include <exception>

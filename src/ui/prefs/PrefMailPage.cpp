@@ -154,8 +154,8 @@ void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& val
 void TPrefMailPage::ApplyPreset(const std::string& name)
 {
     // The boxes are set, not edited: the handlers stay quiet.
-    const QSignalBlocker b1(server_.host), b2(server_.port), b3(server_.user), b4(server_.password), b5(ssl_), b6(sender_), b7(preset_),
-        b10(senderName_);
+    const QSignalBlocker b1(server_.host), b2(server_.port), b3(server_.user), b4(server_.password), b5(ssl_),
+        b6(sender_), b7(preset_), b10(senderName_);
     TOptionsList& s = Settings();
     const TSmtpFields f = presets_.Apply(name, s);
     preset_->clear();
