@@ -231,7 +231,8 @@ int BuildRecipientRows(TProject& project, const THoliminder& binding, const TCho
         // On a wedding anniversary the greetings' age bounds are years of marriage.
         row->SetInt("FAge", occasion.holidayID == 2 ? MarriageYearsOn(*person, binding.FDate)
                                                     : AgeOn(*person, binding.FDate));
-        row->SetInt("FSex", person->IsFemale() ? 2 : 1);
+        // A person whose sex nothing told gets the texts for either (0 passes only those).
+        row->SetInt("FSex", person->IsFemale() ? 2 : person->IsSexUnknown() ? 0 : 1);
         row->SetInt("FStyle", OptionInt(*row, IdentityOptions::Style) + 1);
         row->SetInt("FTarget", OptionInt(*row, IdentityOptions::Target));
         const std::string status = StatusOf(project, *row, crc, occasion, beingGreeted);

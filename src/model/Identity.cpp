@@ -87,4 +87,10 @@ void TIdentity::SetIntOption(const char* key, int32_t value)
     SetOption(key, std::to_string(value));
 }
 
+void TIdentity::SetSex(char sex)
+{
+    FSex = sex == 'f' ? SexFemale : "";
+    SetOption(IdentityOptions::SexUnknown, sex == 'f' || sex == 'm' ? "" : "TRUE");
+}
+
 } // namespace orlinda

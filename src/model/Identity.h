@@ -20,6 +20,7 @@ inline constexpr const char* CongratType = "CongratType";       // delivery chan
 inline constexpr const char* URLVkontakte = "URLVkontakte";     // address of the VKontakte page
 inline constexpr const char* URLOdnoklassniki = "URLOdnoklassniki"; // name shown on Odnoklassniki
 inline constexpr const char* NotifyDays = "NotifyDays";         // days before the occasions: "7,1,0"; missing = 3 and 0
+inline constexpr const char* SexUnknown = "SexUnknown";         // "TRUE": nothing told the sex (FSex stays empty)
 } // namespace IdentityOptions
 
 // FSex of a woman; a man has an empty FSex.
@@ -50,6 +51,10 @@ public:
     TCompactText FOptions;        // option-list text, keys in IdentityOptions
 
     bool IsFemale() const { return FSex == SexFemale; }
+    // Nothing told whether this is a man or a woman: greeting texts for either are chosen.
+    bool IsSexUnknown() const { return !IsFemale() && Option(IdentityOptions::SexUnknown) == "TRUE"; }
+    // 'f', 'm', or 0 for a sex not known.
+    void SetSex(char sex);
     int32_t IdentityCRC() const { return orlinda::IdentityCRC(FDisplayName); }
 
     // Whether the person is to be greeted on the holiday with this number.

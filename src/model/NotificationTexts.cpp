@@ -24,6 +24,13 @@ const char16_t* CountForm(long long n, const char16_t* one, const char16_t* few,
 
 } // namespace
 
+std::u16string MoreNoticesText(int n)
+{
+    if (n <= 0)
+        return {};
+    return u"ещё " + NumberWide(n) + u" " + CountForm(n, u"напоминание", u"напоминания", u"напоминаний");
+}
+
 std::u16string HtmlText(const std::u16string& text)
 {
     std::u16string out;

@@ -37,6 +37,9 @@ inline constexpr char16_t kConfirmDeleteReminder[] = u"Вы уверены, чт
 std::u16string RelativeDayText(int days);
 // "1 человек", "3 человека", "12 человек"; empty for n <= 0.
 std::u16string PeopleCountText(int n);
+// What the last notice on screen says of those that wait for room: "ещё 5 напоминаний";
+// empty for n <= 0.
+std::u16string MoreNoticesText(int n);
 // A plain text made safe inside HTML: markup characters become entities, line breaks <br>.
 std::u16string HtmlText(const std::u16string& text);
 // Body of a reminder notification.

@@ -23,17 +23,66 @@ constexpr std::array<MonthName, 12> kMonths{{
     {u"сентября", u"сентябрь"}, {u"октября", u"октябрь"}, {u"ноября", u"ноябрь"}, {u"декабря", u"декабрь"},
 }};
 
-char16_t Lower(char16_t c)
+// The first code point of every run of ten decimal digits (zero to nine) in Unicode 14:
+// Arabic-Indic, Devanagari, full-width and the rest are read as the digits they are.
+constexpr char32_t kDigitZeros[] = {
+    0x30,    0x660,   0x6F0,   0x7C0,   0x966,   0x9E6,   0xA66,   0xAE6,   0xB66,   0xBE6,
+    0xC66,   0xCE6,   0xD66,   0xDE6,   0xE50,   0xED0,   0xF20,   0x1040,  0x1090,  0x17E0,
+    0x1810,  0x1946,  0x19D0,  0x1A80,  0x1A90,  0x1B50,  0x1BB0,  0x1C40,  0x1C50,  0xA620,
+    0xA8D0,  0xA900,  0xA9D0,  0xA9F0,  0xAA50,  0xABF0,  0xFF10,  0x104A0, 0x10D30, 0x11066,
+    0x110F0, 0x11136, 0x111D0, 0x112F0, 0x11450, 0x114D0, 0x11650, 0x116C0, 0x11730, 0x118E0,
+    0x11950, 0x11C50, 0x11D50, 0x11DA0, 0x16A60, 0x16AC0, 0x16B50, 0x1D7CE, 0x1D7D8, 0x1D7E2,
+    0x1D7EC, 0x1D7F6, 0x1E140, 0x1E2F0, 0x1E950, 0x1FBF0,
+};
+
+// The digit a code point stands for, -1 for none.
+int DigitValue(char32_t c)
 {
-    if (c >= u'А' && c <= u'Я')
-        return static_cast<char16_t>(c + 0x20);
-    if (c == u'Ё')
-        return u'ё';
+    for (char32_t zero : kDigitZeros)
+        if (c >= zero && c < zero + 10)
+            return static_cast<int>(c - zero);
+    return -1;
+}
+
+char32_t Lower(char32_t c)
+{
+    if ((c >= U'А' && c <= U'Я') || (c >= U'A' && c <= U'Z'))
+        return c + 0x20;
+    if (c == U'Ё')
+        return U'ё';
     return c;
 }
 
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool IsLetter(char16_t c) { return (c >= u'а' && c <= u'я') || c == u'ё' || (c >= u'a' && c <= u'z'); }
+bool IsLetter(char32_t c) { return (c >= U'а' && c <= U'я') || c == U'ё' || (c >= U'a' && c <= U'z'); }
+
+bool IsBlank(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0xA0 || c == 0x2009 || c == 0x202F || c == 0x3000;
+}
+
+// The marks that stand between a date's numbers, as '.', ',', '/' or '-' (the full-width
+// ones and the en dash read as the plain ones); 0 for any other character.
+char16_t MarkOf(char32_t c)
+{
+    switch (c) {
+    case U'.': case 0xFF0E: return u'.';
+    case U',': case 0xFF0C: return u',';
+    case U'/': case 0xFF0F: return u'/';
+    case U'-': case 0x2013: case 0xFF0D: return u'-';
+    default: return 0;
+    }
+}
+
+bool IsSign(char32_t c) { return c == U'+' || c == 0x2212 || c == 0xFF0B; }
+
+// One code point of UTF-16 text from `at`, which moves past it; a lone surrogate is itself.
+char32_t NextCodePoint(std::u16string_view text, size_t& at)
+{
+    const char32_t c = text[at++];
+    if (c >= 0xD800 && c <= 0xDBFF && at < text.size() && text[at] >= 0xDC00 && text[at] <= 0xDFFF)
+        return 0x10000 + ((c - 0xD800) << 10) + (text[at++] - 0xDC00);
+    return c;
+}
 
 // The month a word names, 0 when it names none.
 int MonthOfWord(const std::u16string& word)
@@ -63,12 +112,14 @@ TTypedDate Problem(std::u16string text)
 
 TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOptional, int yearsAhead)
 {
-    // Split into runs of digits and of letters; everything else separates.
+    // Split into runs of digits and of letters, apart by blanks and at most one mark each.
     std::vector<std::u16string> numbers;
     std::u16string word;
     int wordAt = -1;  // how many numbers stood before the month's word
     std::u16string run;
     bool inDigits = false;
+    bool anyRun = false;  // a run was read before the marks in `gap`
+    std::u16string gap;   // the marks since the last run
     auto flush = [&] {
         if (run.empty())
             return;
@@ -84,22 +135,61 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
         }
         run.clear();
     };
-    for (char16_t raw : text) {
-        const char16_t c = Lower(raw);
-        const bool digit = IsDigit(c);
+    const std::u16string noSign = u"Дата пишется без знаков «+» и «-»: например, 15.03.1990";
+    // The marks before a run that begins here, or at the end (`digitNext` false, `atEnd` true).
+    auto gapProblem = [&](bool digitNext, bool atEnd) -> std::u16string {
+        if (gap.empty())
+            return {};
+        if (digitNext && gap.back() == u'-' && (!anyRun || gap.size() > 1))
+            return noSign;
+        if (gap.size() > 1)
+            return u"Два знака подряд («" + gap + u"»): между числами ставится один, например 15.03.1990";
+        if (!anyRun)
+            return u"Лишний знак «" + gap + u"» в начале даты";
+        if (atEnd && gap != u".")
+            return u"Лишний знак «" + gap + u"» в конце даты";
+        return {};
+    };
+    bool anyMark = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        const char32_t c = Lower(NextCodePoint(text, at));
+        const int digit = DigitValue(c);
         const bool letter = IsLetter(c);
-        if (!digit && !letter) {
-            flush();
+        if (digit >= 0 || letter) {
+            const bool isDigit = digit >= 0;
+            if (!run.empty() && isDigit != inDigits)
+                flush();
+            if (run.empty()) {
+                if (std::u16string p = gapProblem(isDigit, false); !p.empty())
+                    return Problem(std::move(p));
+                gap.clear();
+                anyRun = true;
+            }
+            inDigits = isDigit;
+            run += isDigit ? static_cast<char16_t>(u'0' + digit) : static_cast<char16_t>(c);
             continue;
         }
-        if (!run.empty() && digit != inDigits)
-            flush();
-        inDigits = digit;
-        run += c;
+        flush();
+        if (IsBlank(c))
+            continue;
+        if (IsSign(c))
+            return Problem(noSign);
+        if (const char16_t mark = MarkOf(c)) {
+            gap += mark;
+            anyMark = true;
+            continue;
+        }
+        return Problem(u"В дате не может быть знака «" + std::u16string(text.substr(from, at - from)) +
+                       u"»: пишите цифрами, например 15.03.1990");
     }
     flush();
+    const bool nothingRead = numbers.empty() && word.empty();
+    if (!nothingRead)
+        if (std::u16string p = gapProblem(false, true); !p.empty())
+            return Problem(std::move(p));
 
-    if (numbers.empty() && word.empty()) {
+    if (nothingRead && !anyMark && !anyRun) {
         TTypedDate r;
         r.empty = true;
         return r;

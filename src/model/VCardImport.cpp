@@ -152,19 +152,28 @@ std::vector<TVCardProperty> AndroidEvents(const TVCard& card, const std::string&
     return events;
 }
 
-bool IsFemale(const TVCard& card)
+// The sex the card gives (GENDER of version 4: "M", "F", "O", "N", "U"; X-GENDER "Male",
+// "Female"; a Russian phone's "Ж"/"М"), else the one the name tells; nothing when the card
+// says "other" or "none", or nothing tells.
+TSexGuess CardSex(const TVCard& card, const std::u16string& name)
 {
     for (const TVCardProperty* p : AnyOf(card, {"GENDER", "X-GENDER", "X-EVOLUTION-GENDER", "X-SEX"})) {
-        std::string v = Trim(VCardComponents(*p, card.version).front());
-        if (v.empty())
+        const std::string l = Lower(Trim(VCardComponents(*p, card.version).front()));
+        if (l.empty() || l == "u" || l == "unknown")
             continue;
-        const std::string l = Lower(v);
         if (l == "f" || l == "female" || l == "w" || l == "woman" || l.rfind("\xD0\xB6", 0) == 0 /* ж */
             || l.rfind("\xD0\x96", 0) == 0 /* Ж */)
-            return true;
-        return false;
+            return {'f', TSexClue::Card};
+        if (l == "m" || l == "male" || l == "man" || l.rfind("\xD0\xBC", 0) == 0 /* м */
+            || l.rfind("\xD0\x9C", 0) == 0 /* М */)
+            return {'m', TSexClue::Card};
+        return {0, TSexClue::Card};
     }
-    return false;
+    std::vector<std::string> parts;
+    if (const TVCardProperty* n = card.Find("N"))
+        parts = VCardComponents(*n, card.version);
+    parts.resize(3);
+    return GuessSexFromName(Utf8ToUtf16(parts[0]), Utf8ToUtf16(parts[1]), Utf8ToUtf16(parts[2]), name);
 }
 
 int PrefRank(const TVCardProperty& p)
@@ -461,8 +470,10 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             auto person = std::make_unique<TIdentity>();
             person->FName = FreshKey(usedKeys);
             person->FDisplayName = entry.name;
-            if (IsFemale(card))
-                person->FSex = SexFemale;
+            const TSexGuess sex = CardSex(card, entry.name);
+            person->SetSex(sex.sex);
+            entry.sex = sex.sex;
+            entry.sexClue = sex.clue;
 
             TVCardDate date;
             if (CardDate(card, card.FindAll("BDAY"), date, entry.notes, "birthday")) {
@@ -562,6 +573,21 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
         }
     }
     return plan;
+}
+
+bool ChangePlannedSex(TVCardImportPlan& plan, size_t added, char sex)
+{
+    if (added >= plan.added.size() || added >= plan.people.size() || !plan.people[added])
+        return false;
+    if (sex != 'f' && sex != 'm')
+        sex = 0;
+    TVCardImportEntry& entry = plan.added[added];
+    if (entry.sex != sex) {
+        entry.sex = sex;
+        entry.sexClue = TSexClue::Chosen;
+    }
+    plan.people[added]->SetSex(sex);
+    return true;
 }
 
 bool ApplyVCardImport(TVCardImportPlan& plan, TProject& project)

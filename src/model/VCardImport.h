@@ -1,11 +1,13 @@
 #pragma once
 // Bringing people in from vCard files: every card becomes a person (name, birthday,
-// wedding date, sex, preferred e-mail, VKontakte page, spouse), or is reported as already
+// wedding date, sex — from the card, else guessed from the name, else left unknown —,
+// preferred e-mail, VKontakte page, spouse), or is reported as already
 // present (its name key is in the list, or came earlier in the same import), or is
 // skipped with a reason. Planning writes nothing; applying adds all planned people in
 // one step and writes users.dat once.
 #include "core/DateTime.h"
 #include "model/Identity.h"
+#include "model/SexGuess.h"
 
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@ struct TVCardImportEntry {
     std::u16string name;       // the display name, empty for a skipped card without one
     std::string reason;        // present: "in the list" / "earlier in this import"; skipped: "no name"
     std::vector<std::string> notes;  // added: what of the card could not be taken over
+    char sex = 0;                    // added: 'f', 'm', or 0 when nothing told it
+    TSexClue sexClue = TSexClue::None;  // what told it
 };
 
 struct TVCardImportPlan {
@@ -62,6 +66,10 @@ inline constexpr const char* NoCards = "no vCard in the file";
 // A progress handler that says stop leaves the plan empty with `cancelled` set.
 TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const TIdentityList& existing,
                                  const TVCardProgress& progress = {});
+
+// The user's word on the sex of the plan's added person number `added` ('f', 'm', anything
+// else: not known). False when there is no such person.
+bool ChangePlannedSex(TVCardImportPlan& plan, size_t added, char sex);
 
 // Adds the plan's people to the project in one step and links the spouses; users.dat is
 // written once. False when the file could not be written (the people stay in the list).

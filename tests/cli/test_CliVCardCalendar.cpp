@@ -96,6 +96,48 @@ TEST_F(CliVCardCalendar, ImportPrintsTheSummaryAndWritesThePeople)
     EXPECT_EQ(ReadFile(users_), before);
 }
 
+TEST_F(CliVCardCalendar, TheSummarySaysEachSexAndWhatToldItAndTakesTheUsersWord)
+{
+    const std::string phone = FixturePath("vcard/phone_21_utf8_qp_sexes.vcf");
+    CliResult dry = Run({"import-vcard", "--dry-run", phone});
+    ASSERT_EQ(dry.code, 0) << dry.err;
+    Json summary = Json::parse(dry.out);
+    ASSERT_EQ(summary["added"].size(), 21u);
+    EXPECT_EQ(summary["added"][0]["name"], "Анна Петрова");
+    EXPECT_EQ(summary["added"][0]["sex"], "female");
+    EXPECT_EQ(summary["added"][0]["sexFrom"], "given name");
+    EXPECT_EQ(summary["added"][3]["sex"], "male");
+    EXPECT_EQ(summary["added"][3]["sexFrom"], "surname");
+    EXPECT_EQ(summary["added"][7]["name"], "Валя Бондаренко");
+    EXPECT_EQ(summary["added"][7]["sex"], "unknown");
+    EXPECT_EQ(summary["added"][7]["sexFrom"], "nothing");
+    EXPECT_EQ(summary["added"][8]["sexFrom"], "card");
+
+    for (const char* bad : {"8=w", "8", "=female", "0=male", "22=male", "8=female,,1=male"}) {
+        CliResult r = Run({"import-vcard", phone, "--sex", bad});
+        EXPECT_EQ(r.code, 2) << bad << ": " << r.err;
+        EXPECT_NE(r.err.find("--sex"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(users_)) << bad;
+    }
+
+    CliResult r = Run({"import-vcard", phone, "--sex", "8=female,1=unknown,4=male"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    summary = Json::parse(r.out);
+    EXPECT_EQ(summary["added"][7]["sex"], "female");
+    EXPECT_EQ(summary["added"][7]["sexFrom"], "chosen");
+    EXPECT_EQ(summary["added"][0]["sex"], "unknown");
+    EXPECT_EQ(summary["added"][3]["sexFrom"], "surname");  // the same as told: nothing chosen
+    std::map<std::string, Json> byName;
+    for (auto& u : Users())
+        byName[u["FDisplayName"].get<std::string>()] = u;
+    EXPECT_EQ(byName.at("Валя Бондаренко")["FSex"], "Female");
+    EXPECT_EQ(byName.at("Анна Петрова")["FSex"], "");
+    EXPECT_EQ(byName.at("Анна Петрова")["FOptions"], "SexUnknown=TRUE\r\n");
+    EXPECT_EQ(byName.at("Иван Сергеевич Кузнецов")["FSex"], "");
+    EXPECT_EQ(byName.at("Иван Сергеевич Кузнецов")["FOptions"], "");
+    EXPECT_EQ(byName.at("Татьяна Толстая")["FSex"], "Female");
+}
+
 TEST_F(CliVCardCalendar, AFileThatCannotBeReadImportsNothing)
 {
     WriteFile(root_.File("notes.txt"), "just text\n");

@@ -110,6 +110,20 @@ TEST(GreetingLibrary, TextsForAnAgeNeedAKnownAge)
     EXPECT_TRUE(LibraryTextSuits(child, 1, 1, 1, 0, 7));
 }
 
+TEST(GreetingLibrary, ASexNotKnownGetsOnlyTheTextsForEither)
+{
+    TLibraryGreeting his, hers, either;
+    his.HolidayUID = hers.HolidayUID = either.HolidayUID = 1;
+    his.Sex = 1;   // "С днём рождения, дорогой!"
+    hers.Sex = 2;  // "С днём рождения, дорогая!"
+    for (int32_t sex : {0, 1, 2}) {
+        SCOPED_TRACE(sex);
+        EXPECT_EQ(LibraryTextSuits(his, 1, sex, 1, 0, 30), sex == 1);
+        EXPECT_EQ(LibraryTextSuits(hers, 1, sex, 1, 0, 30), sex == 2);
+        EXPECT_TRUE(LibraryTextSuits(either, 1, sex, 1, 0, 30));
+    }
+}
+
 TEST(GreetingLibrary, ChecksCatchDisagreementAndRepeats)
 {
     auto text = [](int sex, int style, const char* words) {

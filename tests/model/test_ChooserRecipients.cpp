@@ -98,7 +98,12 @@ TEST_F(ChooserRowsTest, KeysOfARow)
     TOptionsList unknownYear;
     unknownYear.SetBool(BirthYear::UnknownKey, true);
     AddPerson("P4", u"Глеб", unknownYear.Text(), "g@x.ru", EncodeDate(1900, 3, 5));
-    ASSERT_EQ(Build(*MakeBinding("1", At(2026, 3, 5), {u"Анна", u"Борис", u"Вера", u"Глеб"})), ChooserResult::Nothing);
+    // Brought in from a phone with nothing that told the sex: texts for either sex only.
+    TIdentity* unknownSex = AddPerson("P5", u"Анна Петрова", "", "ap@x.ru");
+    unknownSex->SetSex(0);
+    ASSERT_EQ(Build(*MakeBinding("1", At(2026, 3, 5), {u"Анна", u"Борис", u"Вера", u"Глеб", u"Анна Петрова"})),
+              ChooserResult::Nothing);
+    EXPECT_EQ(Row(u"Анна Петрова", "FSex"), "0");
     // The age counts to the day after the occasion: 36 the day before the birthday.
     EXPECT_EQ(Row(u"Анна", "FAge"), "36");
     EXPECT_EQ(Row(u"Борис", "FAge"), "35");

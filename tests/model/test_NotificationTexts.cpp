@@ -40,6 +40,20 @@ TEST(NotificationTexts, PeopleCountText)
         EXPECT_EQ(PeopleCountText(c.n), c.text) << c.n;
 }
 
+TEST(NotificationTexts, MoreNoticesText)
+{
+    struct Case {
+        int n;
+        std::u16string text;
+    } cases[] = {
+        {0, u""}, {-1, u""}, {1, u"ещё 1 напоминание"}, {2, u"ещё 2 напоминания"}, {4, u"ещё 4 напоминания"},
+        {5, u"ещё 5 напоминаний"}, {11, u"ещё 11 напоминаний"}, {21, u"ещё 21 напоминание"},
+        {44, u"ещё 44 напоминания"}, {45, u"ещё 45 напоминаний"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MoreNoticesText(c.n), c.text) << c.n;
+}
+
 TEST(NotificationTexts, BodiesShowTextsAsWritten)
 {
     EXPECT_EQ(ReminderHtml(u"Позвонить маме"), u"<font size=+1>Позвонить маме</font>");

@@ -53,6 +53,33 @@ TEST(TypedDate, ReadsWhatPeopleType)
         {u"15.03.1850", false, 0, 0, 0, u"Год должен быть от 1900"},
         {u"15.03.199", false, 0, 0, 0, u"двумя или четырьмя цифрами"},
         {u"марта", true, 0, 0, 0, u"Неполная дата"},
+        // Digits of other scripts are the digits they are; the marks between them may be
+        // full-width too, and blanks around a mark say nothing.
+        {u"١٥.٠٣.١٩٩٠", false, 15, 3, 1990, nullptr},
+        {u"۱۵/۰۳/۱۹۹۰", false, 15, 3, 1990, nullptr},
+        {u"１５．０３．１９９０", false, 15, 3, 1990, nullptr},
+        {u"१५.०३.१९९०", false, 15, 3, 1990, nullptr},
+        {u"𝟏𝟓.𝟎𝟑.𝟏𝟗𝟗𝟎", false, 15, 3, 1990, nullptr},
+        {u"15. 03. 1990", false, 15, 3, 1990, nullptr},
+        {u"15 – 03 – 1990", false, 15, 3, 1990, nullptr},
+        {u"15.03.1990.", false, 15, 3, 1990, nullptr},
+        {u"15 MAR 1990", false, 0, 0, 0, u"Не понятен месяц «mar»"},
+        // Signs, doubled marks and stray characters are refused, never read past.
+        {u"-1.01.2000", false, 0, 0, 0, u"без знаков «+» и «-»"},
+        {u"+1.01.2000", false, 0, 0, 0, u"без знаков «+» и «-»"},
+        {u"15.03.-90", false, 0, 0, 0, u"без знаков «+» и «-»"},
+        {u"15.03.+90", false, 0, 0, 0, u"без знаков «+» и «-»"},
+        {u"15..03.1990", false, 0, 0, 0, u"Два знака подряд («..»)"},
+        {u"15./03.1990", false, 0, 0, 0, u"Два знака подряд («./»)"},
+        {u"15.03.1990..", false, 0, 0, 0, u"Два знака подряд («..»)"},
+        {u".15.03.1990", false, 0, 0, 0, u"Лишний знак «.» в начале даты"},
+        {u"15.03.1990-", false, 0, 0, 0, u"Лишний знак «-» в конце даты"},
+        {u".", false, 0, 0, 0, u"Неполная дата"},
+        {u"..", true, 0, 0, 0, u"Неполная дата"},
+        {u"¹5.03.1990", false, 0, 0, 0, u"В дате не может быть знака «¹»"},
+        {u"15.03.1990 ½", false, 0, 0, 0, u"В дате не может быть знака «½»"},
+        {u"15:03:1990", false, 0, 0, 0, u"В дате не может быть знака «:»"},
+        {u"15.03.1990 🎂", false, 0, 0, 0, u"В дате не может быть знака «🎂»"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.text));

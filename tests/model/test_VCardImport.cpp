@@ -62,11 +62,12 @@ TEST(VCardImport, TheExportersCorpusMapsToPeople)
         bool yearUnknown;
         std::string sex, email, vk;
     } expected[] = {
-        {u"Мария Иванова", EncodeDate(1985, 3, 14), false, "", "maria@example.ru", ""},
+        // No sex on the card: the given name tells it.
+        {u"Мария Иванова", EncodeDate(1985, 3, 14), false, "Female", "maria@example.ru", ""},
         {u"Константин Константинович Константинопольский", EncodeDate(1904, 5, 21), true, "", "", ""},
         {u"Сергей Петров", EncodeDate(1970, 1, 1), false, "", "", ""},
         {u"Анна Сидорова", EncodeDate(1904, 2, 29), true, "Female", "", ""},
-        {u"Ольга Смирнова-Кузнецова, к.т.н.", EncodeDate(1990, 7, 1), false, "", "olga.work@example.com",
+        {u"Ольга Смирнова-Кузнецова, к.т.н.", EncodeDate(1990, 7, 1), false, "Female", "olga.work@example.com",
          "https://vk.com/olga_smirnova"},
         {u"Дмитрий Смирнов", EncodeDate(1988, 11, 30), false, "", "", ""},
         {u"Алексей Кузнецов", EncodeDate(1975, 4, 12), false, "", "kuznetsov@example.org", "https://m.vk.com/id12345"},
@@ -379,4 +380,65 @@ TEST(VCardImport, ProgressIsToldAndAStopLeavesNothingToAdd)
     EXPECT_TRUE(stopped.people.empty());
     EXPECT_TRUE(stopped.added.empty());
     EXPECT_GE(calls, 2);
+}
+
+TEST(VCardImport, ThePhonesCardsGetTheSexTheCardOrTheNameTells)
+{
+    // A phone's export (vCard 2.1, quoted-printable UTF-8) with no sex but on two cards.
+    TIdentityList existing;
+    TVCardSource source = ReadVCardSource(FixturePath("vcard/phone_21_utf8_qp_sexes.vcf"));
+    TVCardImportPlan plan = PlanVCardImport({source}, existing);
+    ASSERT_TRUE(plan.failedFiles.empty());
+    struct Expect {
+        std::u16string name;
+        char sex;
+        TSexClue clue;
+    };
+    const Expect expected[] = {
+        {u"Анна Петрова", 'f', TSexClue::GivenName},
+        {u"Иван Сергеевич Кузнецов", 'm', TSexClue::GivenName},
+        {u"Саша Иванова", 'f', TSexClue::Surname},
+        {u"Саша Иванов", 'm', TSexClue::Surname},
+        {u"Женя Викторовна Морозова", 'f', TSexClue::Patronymic},
+        {u"Саша Олександрович Шевченко", 'm', TSexClue::Patronymic},
+        {u"Олена Коваленко", 'f', TSexClue::GivenName},
+        {u"Валя Бондаренко", 0, TSexClue::None},
+        {u"Саша Ким", 'f', TSexClue::Card},
+        {u"Женя Ли", 'm', TSexClue::Card},
+        {u"Мама", 'f', TSexClue::GivenName},
+        {u"Папа", 'm', TSexClue::GivenName},
+        {u"Иван и Мария Соколовы", 0, TSexClue::None},
+        {u"Сантехник Василий", 'm', TSexClue::GivenName},
+        {u"Петрова Ольга Сергеевна", 'f', TSexClue::GivenName},
+        {u"Валентина Терешкова", 'f', TSexClue::GivenName},
+        {u"Kate Smith", 0, TSexClue::None},
+        {u"Татьяна Толстая", 'f', TSexClue::GivenName},
+        {u"Максим Горький", 'm', TSexClue::GivenName},
+        {u"Доктор Островская", 'f', TSexClue::Surname},
+        {u"Алекс", 0, TSexClue::Card},  // GENDER:O: the card says neither
+    };
+    ASSERT_EQ(plan.added.size(), std::size(expected));
+    for (size_t i = 0; i < plan.added.size(); ++i) {
+        const Expect& e = expected[i];
+        SCOPED_TRACE(Utf16ToUtf8(e.name));
+        EXPECT_EQ(plan.added[i].name, e.name);
+        EXPECT_EQ(plan.added[i].sex, e.sex);
+        EXPECT_EQ(plan.added[i].sexClue, e.clue);
+        const TIdentity& p = *plan.people[i];
+        EXPECT_EQ(p.IsFemale(), e.sex == 'f');
+        EXPECT_EQ(p.IsSexUnknown(), e.sex == 0);
+    }
+
+    // The user's word in the summary changes the person and says so.
+    ASSERT_TRUE(ChangePlannedSex(plan, 7, 'f'));
+    EXPECT_TRUE(plan.people[7]->IsFemale());
+    EXPECT_FALSE(plan.people[7]->IsSexUnknown());
+    EXPECT_EQ(plan.added[7].sexClue, TSexClue::Chosen);
+    ASSERT_TRUE(ChangePlannedSex(plan, 0, 0));
+    EXPECT_FALSE(plan.people[0]->IsFemale());
+    EXPECT_TRUE(plan.people[0]->IsSexUnknown());
+    ASSERT_TRUE(ChangePlannedSex(plan, 0, 'm'));
+    EXPECT_FALSE(plan.people[0]->IsSexUnknown());
+    EXPECT_EQ(plan.people[0]->FOptions.str(), "");
+    EXPECT_FALSE(ChangePlannedSex(plan, plan.added.size(), 'f'));
 }

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -166,11 +168,61 @@ private slots:
         QVERIFY(onlyClose);
     }
 
+    void theSummaryShowsEachSexAndTheUserMayChangeIt()
+    {
+        auto w = MakeWindow();
+        TContactsImport& import = *w->PeopleList().ContactsImport();
+        import.chooseFiles = [](QWidget*) {
+            return QStringList{QStringLiteral(ORLINDA_SOURCE_DIR "/tests/fixtures/vcard/phone_21_utf8_qp_sexes.vcf")};
+        };
+        QStringList anna, valya, chosen;
+        QString sexOfFirst;
+        WhenModal([&](QWidget* dialog) {
+            auto* summary = qobject_cast<TdlgImportSummary*>(dialog);
+            QVERIFY(summary);
+            QTreeWidget* people = summary->People();
+            QCOMPARE(people->topLevelItemCount(), 21);
+            auto row = [people](int i) {
+                QTreeWidgetItem* item = people->topLevelItem(i);
+                return QStringList{item->text(0), item->text(1), item->text(2)};
+            };
+            anna = row(0);
+            valya = row(7);
+            sexOfFirst = summary->Sex()->currentText();
+            QCOMPARE(summary->Sex()->accessibleName(), QStringLiteral("Пол выбранного человека:"));
+            // Валя: nothing told; the user says a woman.
+            people->setCurrentItem(people->topLevelItem(7));
+            QCOMPARE(summary->Sex()->currentText(), QStringLiteral("Не указан"));
+            summary->Sex()->setCurrentIndex(1);
+            emit summary->Sex()->activated(1);
+            chosen = row(7);
+            QTest::keyClick(summary, Qt::Key_Return);
+        });
+        QCOMPARE(import.Run(), 21);
+        QCOMPARE(anna, (QStringList{QStringLiteral("Анна Петрова"), QStringLiteral("Женский"), QStringLiteral("по имени")}));
+        QCOMPARE(sexOfFirst, QStringLiteral("Женский"));
+        QCOMPARE(valya, (QStringList{QStringLiteral("Валя Бондаренко"), QStringLiteral("Не указан"),
+                                     QStringLiteral("не удалось определить")}));
+        QCOMPARE(chosen, (QStringList{QStringLiteral("Валя Бондаренко"), QStringLiteral("Женский"),
+                                      QStringLiteral("выбран Вами")}));
+        auto find = [&w](const std::u16string& name) -> const TIdentity* {
+            const TIdentityList& people = w->Project().Identities();
+            for (int i = 0; i < people.Count(); ++i)
+                if (people.Get(i)->FDisplayName == name)
+                    return people.Get(i);
+            return nullptr;
+        };
+        QVERIFY(find(u"Валя Бондаренко") && find(u"Валя Бондаренко")->IsFemale());
+        QVERIFY(find(u"Анна Петрова") && find(u"Анна Петрова")->IsFemale());
+        QVERIFY(find(u"Саша Иванов") && !find(u"Саша Иванов")->IsFemale() && !find(u"Саша Иванов")->IsSexUnknown());
+        QVERIFY(find(u"Kate Smith") && find(u"Kate Smith")->IsSexUnknown());
+    }
+
     void exportWritesTheCalendarWithTheChosenParts()
     {
         auto w = MakeWindow();
         TContactsImport& import = *w->PeopleList().ContactsImport();
-        import.confirm = [](QWidget*, const TVCardImportPlan&) { return true; };
+        import.confirm = [](QWidget*, TVCardImportPlan&) { return true; };
         QCOMPARE(import.ImportFiles(Corpus()), 8);
 
         TCalendarExport& exporter = *w->PeopleList().CalendarExport();

@@ -206,6 +206,20 @@ private slots:
         QVERIFY(!GreetingThreadOf(*project_)->IsPrevAvailable(IdentityCRC(u"Вера")));
     }
 
+    void theListIsResetBeforeItsRowsAreReplaced()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QAbstractItemModel* model = d.Users()->model();
+        QList<int> rowsAtReset;
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+                [&] { rowsAtReset << model->rowCount() << d.Rows().Count(); });
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        // When the reset begins the view still sees the old rows (none yet).
+        QCOMPARE(rowsAtReset, (QList<int>{0, 0}));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(d.Users()->currentIndex().row(), 0);
+    }
+
     void aFailingServiceLeavesTheCursorInTheTextBoxAndNextAsksAgain()
     {
         service_->SetMode("http500");

@@ -362,6 +362,8 @@ private slots:
         QTest::newRow("digits") << "15031990" << "15.03.1990";
         QTest::newRow("short") << "15.3.90" << "15.03.1990";
         QTest::newRow("words") << "15 марта 1990" << "15.03.1990";
+        QTest::newRow("arabic-indic digits") << "١٥.٠٣.١٩٩٠" << "15.03.1990";
+        QTest::newRow("full-width digits") << "１５．０３．１９９０" << "15.03.1990";
     }
 
     void datesAreTypedAsPeopleWriteThem()
@@ -383,6 +385,91 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Find<QCheckBox>(dialog, "chkBirthYearUnknown")));
         dialog.Store(person);
         QCOMPARE(person.FBirthday, EncodeDate(1990, 3, 15));
+    }
+
+    void aSexNotKnownIsShownAndKeptUntilTheUserTellsIt()
+    {
+        TIdentity person;
+        person.FName = "imported";
+        person.FDisplayName = u"Валя Бондаренко";
+        person.SetSex(0);
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, false);
+        auto* sex = Find<QComboBox>(dialog, "cbSex");
+        QCOMPARE(sex->currentText(), QStringLiteral("Не указан"));
+        dialog.Store(person);
+        QVERIFY(person.IsSexUnknown());
+        sex->setCurrentIndex(0);
+        QCOMPARE(sex->currentText(), QStringLiteral("Мужской"));
+        dialog.Store(person);
+        QVERIFY(!person.IsSexUnknown());
+        QVERIFY(!person.IsFemale());
+        QCOMPARE(person.Option(IdentityOptions::SexUnknown), std::string());
+    }
+
+    void signsAndDoubledMarksAreRefusedUnderTheBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("minus") << "-1.01.2000" << "Дата пишется без знаков «+» и «-»";
+        QTest::newRow("plus") << "+1.01.2000" << "Дата пишется без знаков «+» и «-»";
+        QTest::newRow("negative year") << "15.03.-90" << "Дата пишется без знаков «+» и «-»";
+        QTest::newRow("two dots") << "15..03.1990" << "Два знака подряд («..»)";
+        QTest::newRow("a dot alone") << "." << "Неполная дата";
+        QTest::newRow("a stray sign") << "15.03.1990 №" << "В дате не может быть знака «№»";
+    }
+
+    void signsAndDoubledMarksAreRefusedUnderTheBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        Find<QLineEdit>(dialog, "edtName")->setText(QStringLiteral("Пётр"));
+        auto* birthday = Find<TDateField>(dialog, "dtBirthday");
+        birthday->setFocus();
+        Type(birthday->Edit(), typed);
+        QTest::keyClick(birthday->Edit(), Qt::Key_Tab);
+        // The text stays as typed, and the reason shows under the box.
+        QCOMPARE(birthday->Edit()->text(), typed);
+        QVERIFY(!birthday->IsEmpty());
+        auto* under = Find<QLabel>(dialog, "dtBirthdayReason");
+        QVERIFY2(under->text().startsWith(reason), qPrintable(under->text()));
+        QString message;
+        AnswerWithItsText(message);
+        QVERIFY(!dialog.CheckAndAccept());
+        QVERIFY2(message.contains(QStringLiteral("Дата рождения указана неверно")), qPrintable(message));
+    }
+
+    void aChangedDateIsAnnouncedOnce()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* birthday = Find<TDateField>(dialog, "dtBirthday");
+        QSignalSpy changed(birthday, &TDateField::dateChanged);
+        birthday->setDate(QDate(1990, 3, 15));
+        QCOMPARE(changed.count(), 1);
+        birthday->setFocus();
+        QTest::keyClick(birthday->Edit(), Qt::Key_F4);
+        QVERIFY(birthday->PopupVisible());
+        emit birthday->Calendar()->activated(QDate(1990, 3, 16));
+        QCOMPARE(changed.count(), 2);
+        // Typed: one announcement a key; leaving the box and tidying the text adds none.
+        birthday->Edit()->clear();
+        QCOMPARE(changed.count(), 3);
+        Type(birthday->Edit(), QStringLiteral("1.4.90"));
+        QCOMPARE(changed.count(), 9);
+        QTest::keyClick(birthday->Edit(), Qt::Key_Tab);
+        QCOMPARE(birthday->Edit()->text(), QStringLiteral("01.04.1990"));
+        QCOMPARE(changed.count(), 9);
     }
 
     void anEmptyDateBoxLetsTabPassAndTheCalendarOpensWhereItShould()

@@ -177,12 +177,102 @@ private slots:
         windows[0]->ActionPressed(7);
         QCOMPARE(answers, (std::vector<std::pair<int32_t, int>>{{7, 8}, {7, 7}, {9, 7}}));
 
-        // The place a closed notice leaves is the next one's.
+        // The notice left closes up to the panel; the next one stands after it, in the
+        // window the closed one leaves once faded out.
+        QCOMPARE(windows[1]->StackOffset(), 0);
         for (int i = 0; i < 20 && windows[0]->FadingOut(); ++i)
             windows[0]->TimerStep();
         QVERIFY(!stack.ShowNotification(ReminderNotice(4)));
         QCOMPARE(windows[0]->CurrentID(), 4);
-        QCOMPARE(windows[0]->StackOffset(), 0);
+        QCOMPARE(windows[0]->StackOffset(), windows[1]->DesignHeight() + 4);
+    }
+
+    void fiftyNoticesStandAsTheScreenHoldsAndTheRestComeUpInTurn()
+    {
+        // 1080 pixels less a 40-pixel panel at the bottom: six notices of 160 pixels and
+        // their gaps fit; forty-four wait.
+        auto first = MakeWindow();
+        TNotificationStack stack(first.get());
+        stack.SetWindowFactory([this] { return MakeWindow(); });
+        std::vector<std::pair<int32_t, int>> answers;
+        stack.SetOnAction([&answers](int32_t id, int code) {
+            answers.emplace_back(id, code);
+            return true;
+        });
+        for (int id = 1; id <= 50; ++id)
+            QVERIFY(!stack.ShowNotification(ReminderNotice(id)));
+        std::vector<TdlgNotifications*> windows = stack.Windows();
+        QCOMPARE(windows.size(), size_t(6));
+        QCOMPARE(stack.WaitingCount(), 44);
+        const QRect screen(0, 0, 1920, 1040);
+        auto standing = [&] {
+            std::vector<TdlgNotifications*> up;
+            for (TdlgNotifications* w : stack.Windows())
+                if (!w->Available() && !w->FadingOut())
+                    up.push_back(w);
+            std::sort(up.begin(), up.end(), [](auto* a, auto* b) { return a->StackOffset() < b->StackOffset(); });
+            return up;
+        };
+        for (TdlgNotifications* w : windows)
+            RunFadeIn(*w);
+        std::vector<TdlgNotifications*> up = standing();
+        QCOMPARE(up.size(), size_t(6));
+        for (size_t i = 0; i < up.size(); ++i) {
+            QVERIFY2(screen.contains(up[i]->geometry()), qPrintable(QStringLiteral("notice %1").arg(i)));
+            QCOMPARE(up[i]->StackOffset(), int(i) * 164);
+            QCOMPARE(up[i]->CurrentID(), int32_t(i + 1));
+            if (i > 0)
+                QVERIFY(!up[i]->geometry().intersects(up[i - 1]->geometry()));
+            // Only the last one that fits says how many more wait.
+            QCOMPARE(up[i]->MoreLabel()->isVisibleTo(up[i]), i == 5);
+        }
+        QCOMPARE(up[5]->MoreLabel()->text(), QStringLiteral("ещё 44 напоминания"));
+        QVERIFY(up[5]->accessibleDescription().endsWith(QStringLiteral("ещё 44 напоминания")));
+        // The waiting ones count as shown: the scan does not hand them over again.
+        QVERIFY(stack.IsShowing(50));
+
+        // Answering the second: the ones above close up at once, the seventh comes up last.
+        up[1]->ActionPressed(2);
+        QCOMPARE(answers, (std::vector<std::pair<int32_t, int>>{{2, 2}}));
+        up = standing();
+        QCOMPARE(up.size(), size_t(6));
+        const std::vector<int32_t> ids{1, 3, 4, 5, 6, 7};
+        for (size_t i = 0; i < up.size(); ++i) {
+            QCOMPARE(up[i]->CurrentID(), ids[i]);
+            QCOMPARE(up[i]->StackOffset(), int(i) * 164);
+            QCOMPARE(up[i]->MoreLabel()->isVisibleTo(up[i]), i == 5);
+        }
+        QCOMPARE(up[5]->MoreLabel()->text(), QStringLiteral("ещё 43 напоминания"));
+        QCOMPARE(stack.Windows().size(), size_t(7));  // the answered one still fades out
+
+        // A waiting notice whose reminder is closed elsewhere leaves the count.
+        stack.CloseNotification(50);
+        QVERIFY(!stack.IsShowing(50));
+        QCOMPARE(stack.WaitingCount(), 42);
+        QCOMPARE(standing()[5]->MoreLabel()->text(), QStringLiteral("ещё 42 напоминания"));
+
+        // Answering every notice in turn shows each of the others once, and none is lost.
+        for (TdlgNotifications* w : stack.Windows())
+            for (int i = 0; i < 20 && w->FadingOut(); ++i)
+                w->TimerStep();
+        for (int guard = 0; guard < 100 && !standing().empty(); ++guard) {
+            TdlgNotifications* lowest = standing().front();
+            RunFadeIn(*lowest);
+            lowest->ActionPressed(2);
+            for (TdlgNotifications* w : stack.Windows())
+                for (int i = 0; i < 20 && w->FadingOut(); ++i)
+                    w->TimerStep();
+        }
+        QVERIFY(standing().empty());
+        QCOMPARE(stack.WaitingCount(), 0);
+        QCOMPARE(answers.size(), size_t(49));
+        std::vector<int32_t> answered;
+        for (auto [id, code] : answers)
+            answered.push_back(id);
+        std::sort(answered.begin(), answered.end());
+        for (int32_t id = 1; id <= 49; ++id)
+            QCOMPARE(answered[size_t(id - 1)], id);
+        QCOMPARE(stack.Windows().size(), size_t(7));  // windows are used again
     }
 
     void init()

@@ -103,6 +103,8 @@ private slots:
                                             << "Не указан E-mail. Поздравления не будут отправляться";
         QTest::newRow("woman on the Odnoklassniki forum") << 0 << 3 << "WFo  " << 0 << "Женщина";
         QTest::newRow("past the icons") << 0 << 1 << "ME   " << 3 << "";
+        QTest::newRow("sex not known") << 0 << 4 << "UE   " << 0
+                                       << "Пол не указан: поздравления подбираются такие, что подходят и мужчине, и женщине";
         // Reminders: off, the kind only with a sound setting, the sound.
         QTest::newRow("off, without sound setting") << 2 << 0 << "D    " << 0 << "Напоминание отключено";
         QTest::newRow("weekdays, endless sound") << 2 << 1 << "wR   " << 0
@@ -129,6 +131,8 @@ private slots:
             records.push_back(Person(u"Иван", false, 0, "ivan@example.org"));
             records.push_back(Person(u"Пётр", false, 0));
             records.push_back(Person(u"Ольга", true, 4));
+            records.push_back(Person(u"Саша Бондаренко", false, 0, "sasha@example.org"));
+            static_cast<TIdentity&>(*records.back()).SetSex(0);
         } else if (kind == 2) {
             records.push_back(Reminder(u"a", kNow, ReminderOnce, "", false));
             records.push_back(Reminder(u"b", kNow, ReminderWeekDays, "1|0|10|x.wav", true, "731"));

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <unistd.h>
@@ -24,17 +25,25 @@ using Json = nlohmann::ordered_json;
 
 std::string Help()
 {
-    return "Usage: orlinda-cli import-vcard FILE... [--dry-run]\n\n"
+    return "Usage: orlinda-cli import-vcard FILE... [--dry-run] [--sex N=SEX[,N=SEX...]]\n\n"
            "Adds the people of the vCard files (versions 2.1, 3.0 and 4.0, as phones, Google\n"
            "Contacts, Yandex and Thunderbird export them) to users.dat: name (FN, else N),\n"
            "birthday (a birthday without a year is kept, the age then counts as unknown),\n"
            "wedding date, sex, the preferred e-mail address, a VKontakte page, the spouse.\n"
+           "The sex is the card's (GENDER, X-GENDER), else the one a Russian or Ukrainian\n"
+           "name tells (a common given name, the patronymic, the surname's ending), else\n"
+           "unknown: such a person gets the greeting texts for either sex.\n"
            "A card whose name is already in the list, or came earlier in the import, is\n"
            "reported as already present and changes nothing; a card without a name is\n"
            "skipped. All people are added in one step and users.dat is written once.\n\n"
            "Prints the summary as JSON: \"added\", \"present\", \"skipped\" (each a list of\n"
-           "{file, card, name, reason or notes}), \"failedFiles\" and \"counts\".\n\n"
-           "  --dry-run   only print the summary; nothing is written\n\n"
+           "{file, card, name, reason or notes}; an added person also has \"sex\": female,\n"
+           "male or unknown, and \"sexFrom\": card, given name, patronymic, surname, chosen\n"
+           "or nothing), \"failedFiles\" and \"counts\".\n\n"
+           "  --dry-run   only print the summary; nothing is written\n"
+           "  --sex N=SEX,...  the sex of the N-th added person (1 for the first of \"added\")\n"
+           "              as female, male or unknown, in place of what the card or the name\n"
+           "              told; look at the summary of a dry run first\n\n"
            "A file that cannot be read or holds no card makes the exit code 1 and nothing\n"
            "is written.\n";
 }
@@ -62,6 +71,46 @@ Json EntryJson(const TVCardImportEntry& e)
     return j;
 }
 
+const char* SexName(char sex)
+{
+    return sex == 'f' ? "female" : sex == 'm' ? "male" : "unknown";
+}
+
+const char* ClueName(TSexClue clue)
+{
+    switch (clue) {
+    case TSexClue::Card: return "card";
+    case TSexClue::GivenName: return "given name";
+    case TSexClue::Patronymic: return "patronymic";
+    case TSexClue::Surname: return "surname";
+    case TSexClue::Chosen: return "chosen";
+    case TSexClue::None: break;
+    }
+    return "nothing";
+}
+
+// "--sex 3=female,8=unknown": the sex of added people by their number in the summary.
+void ApplySexChoices(const std::string& spec, TVCardImportPlan& plan)
+{
+    size_t from = 0;
+    while (from <= spec.size()) {
+        const size_t comma = std::min(spec.find(',', from), spec.size());
+        const std::string item = spec.substr(from, comma - from);
+        from = comma + 1;
+        const size_t eq = item.find('=');
+        const std::string number = item.substr(0, eq == std::string::npos ? 0 : eq);
+        const std::string sex = eq == std::string::npos ? "" : item.substr(eq + 1);
+        const bool digits = !number.empty() && number.size() < 7 &&
+                            number.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || (sex != "female" && sex != "male" && sex != "unknown"))
+            throw UsageError("--sex takes N=female, N=male or N=unknown, separated by commas; not \"" + item + "\"");
+        const int n = std::stoi(number);
+        if (n < 1 || !ChangePlannedSex(plan, static_cast<size_t>(n - 1), sex == "female" ? 'f' : sex == "male" ? 'm' : 0))
+            throw UsageError("--sex " + item + ": there is no added person number " + number + " (" +
+                             std::to_string(plan.added.size()) + " are added)");
+    }
+}
+
 Json SummaryJson(const TVCardImportPlan& plan, bool dryRun, bool written)
 {
     Json added = Json::array();
@@ -74,6 +123,8 @@ Json SummaryJson(const TVCardImportPlan& plan, bool dryRun, bool written)
             if (p.FMarriageDate != 0)
                 j["weddingDate"] = DateText(p.FMarriageDate, IsMarriageYearUnknown(p));
         }
+        j["sex"] = SexName(plan.added[i].sex);
+        j["sexFrom"] = ClueName(plan.added[i].sexClue);
         if (!plan.added[i].notes.empty())
             j["notes"] = plan.added[i].notes;
         added.push_back(std::move(j));
@@ -98,7 +149,7 @@ Json SummaryJson(const TVCardImportPlan& plan, bool dryRun, bool written)
 
 int Run(Context& context)
 {
-    ParsedArgs parsed = ParseArgs(context.args, {}, {"--dry-run"});
+    ParsedArgs parsed = ParseArgs(context.args, {"--sex"}, {"--dry-run"});
     if (parsed.positional.empty())
         throw UsageError("expected one or more vCard files");
     const bool dryRun = parsed.Has("--dry-run");
@@ -130,6 +181,8 @@ int Run(Context& context)
     });
     if (terminal && shown >= 0)
         std::fprintf(stderr, "\r%*s\r", 24, "");
+    if (parsed.Has("--sex"))
+        ApplySexChoices(parsed.Get("--sex"), plan);
 
     int code = ExitOk;
     bool apply = !dryRun && plan.failedFiles.empty() && !plan.people.empty();

@@ -62,10 +62,14 @@ int TdlgChooseGreets::Prepare()
     if (!context_.project)
         return ChooserResult::Failed;
     occasion_ = ChooserOccasion(context_.project->Holidays(), binding_);
-    const int result = BuildRecipientRows(*context_.project, binding_, occasion_, rows_);
-    if (result != ChooserResult::Nothing)
-        return result;
-    FillUsers();
+    int result = ChooserResult::Failed;
+    {
+        const QSignalBlocker block(vtUsers_->selectionModel());
+        usersModel_->Reload([&] { result = BuildRecipientRows(*context_.project, binding_, occasion_, rows_); });
+        if (result != ChooserResult::Nothing)
+            return result;
+        SetFocusedIndex(usersModel_->FirstTickable());
+    }
     if (TGreetingThread* g = context_.greeter) {
         QPointer<TdlgChooseGreets> self(this);
         g->SetOnRequestStarted([self] {
@@ -84,13 +88,6 @@ int TdlgChooseGreets::Prepare()
     }
     ShowFocused();
     return ChooserResult::Nothing;
-}
-
-void TdlgChooseGreets::FillUsers()
-{
-    const QSignalBlocker block(vtUsers_->selectionModel());
-    usersModel_->Reload();
-    SetFocusedIndex(usersModel_->FirstTickable());
 }
 
 int TdlgChooseGreets::FocusedIndex() const

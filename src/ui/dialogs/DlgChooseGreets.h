@@ -113,7 +113,6 @@ private:
     QWidget* MakeRecipientFrame(QWidget* parent);
     QWidget* MakeHelpFrame(QWidget* parent);
     QWidget* MakePages();
-    void FillUsers();
     void ShowPage(int page);
     // Applies a result of the greeting client to the focused row.
     void Apply(int result);

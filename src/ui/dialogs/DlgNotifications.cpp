@@ -169,7 +169,18 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
         ActionPressed(action->data().toInt());
     });
 
-    // Eats the clicks while the window comes up, so a click meant for another window
+    // How many notices wait for room, in the corner between the buttons and the menu.
+    more_ = new QLabel(this);
+    more_->setObjectName(QStringLiteral("lblMoreNotices"));
+    more_->setGeometry(6 + 30 * 5, kButtonTop, kMenuButtonLeft - 6 - 30 * 5 - 2, kButtonSize);
+    more_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    more_->setWordWrap(true);
+    QFont small = more_->font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+    more_->setFont(small);
+    more_->hide();
+
+        // Eats the clicks while the window comes up, so a click meant for another window
     // does not press a button that has just appeared under the mouse.
     clickShield_ = new QWidget(this);
     clickShield_->setGeometry(0, 0, designWidth_, designHeight_);
@@ -220,14 +231,14 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
         return true;
     currentID_ = n.FID;
     members_ = n.Members;
-    // A notice of several holidays grows by a line block for each (up to four).
-    const int extra = static_cast<int>(std::min<size_t>(n.Members.size() > 1 ? n.Members.size() - 1 : 0, 3)) * 40;
+    const int extra = DesignHeightFor(n) - kDesignHeight;
     designHeight_ = kDesignHeight + extra;
     group_->setGeometry(2, 24, 296, 101 + extra);
     body_->setGeometry(2, 2, 292, 97 + extra);
     for (size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->move(buttons_[i]->x(), kButtonTop + extra);
     menuButton_->move(kMenuButtonLeft, kButtonTop + extra);
+    more_->move(more_->x(), kButtonTop + extra);
     clickShield_->setGeometry(0, 0, designWidth_, designHeight_);
     available_ = false;
     hide();
@@ -239,7 +250,8 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     body_->setHtml(Q(n.Text));
     // A screen reader announces the notice as an alert named by its title, with its text.
     setAccessibleName(Q(n.Caption));
-    setAccessibleDescription(body_->toPlainText());
+    bodyText_ = body_->toPlainText();
+    setAccessibleDescription(more_->isHidden() ? bodyText_ : bodyText_ + QLatin1Char('\n') + more_->text());
     body_->setAccessibleName(Q(n.Caption));
     closeCode_ = n.CloseCode;
 
@@ -304,6 +316,36 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     body_->verticalScrollBar()->setValue(0);
     StartTimer();
     return false;
+}
+
+int TdlgNotifications::DesignHeightFor(const TNotification& n)
+{
+    // A notice of several holidays grows by a line block for each (up to four).
+    return kDesignHeight + static_cast<int>(std::min<size_t>(n.Members.size() > 1 ? n.Members.size() - 1 : 0, 3)) * 40;
+}
+
+void TdlgNotifications::SetStackOffset(int pixels)
+{
+    if (pixels == stackOffset_)
+        return;
+    stackOffset_ = pixels;
+    if (!available_ && isVisible())
+        StepSize();
+}
+
+int TdlgNotifications::StackRoom()
+{
+    if (readTaskBar_)
+        readTaskBar_(taskBar_);
+    return taskBar_.StackRoom();
+}
+
+void TdlgNotifications::SetMoreText(const QString& text)
+{
+    more_->setText(text);
+    more_->setAccessibleName(text);
+    more_->setVisible(!text.isEmpty());
+    setAccessibleDescription(text.isEmpty() ? bodyText_ : bodyText_ + QLatin1Char('\n') + text);
 }
 
 void TdlgNotifications::StepSize()
@@ -377,7 +419,7 @@ void TdlgNotifications::EndSound()
 
 void TdlgNotifications::CloseNotification()
 {
-    if (available_)
+    if (available_ || fadingOut_)
         return;
     fullyShown_ = false;
     fadingIn_ = false;
@@ -386,6 +428,8 @@ void TdlgNotifications::CloseNotification()
     clickShield_->raise();
     EndSound();
     StartTimer();
+    if (OnClosing)
+        OnClosing();
 }
 
 bool TdlgNotifications::Shows(int32_t id) const

@@ -74,11 +74,20 @@ public:
     // The pictures of the buttons (the main image list).
     void SetButtonImages(TImageList* images);
     // How far the window stands from the panel, so that stacked notices do not cover
-    // each other (0: next to the panel).
-    void SetStackOffset(int pixels) { stackOffset_ = pixels; }
+    // each other (0: next to the panel); a window on show moves there at once.
+    void SetStackOffset(int pixels);
     int StackOffset() const { return stackOffset_; }
     // The height the window grows to (a notice of several holidays is taller).
     int DesignHeight() const { return designHeight_; }
+    static int DesignHeightFor(const TNotification& notification);
+    // The room for notices stacked from the panel (the panel and screens read afresh).
+    int StackRoom();
+    // A line in the corner that says how many notices wait for room ("ещё 5 напоминаний");
+    // empty hides it.
+    void SetMoreText(const QString& text);
+    QLabel* MoreLabel() const { return more_; }
+    // Told when the window begins to close (it fades out after), whatever closes it.
+    std::function<void()> OnClosing;
     // The notice is about this record (its own or one of the holidays it lists).
     bool Shows(int32_t id) const;
     // The user pressed a button, the "x" or a menu entry: (current ID, code); true closes
@@ -156,6 +165,8 @@ private:
     QToolButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
     QWidget* clickShield_ = nullptr;
+    QLabel* more_ = nullptr;
+    QString bodyText_;
     QTimer* timer_ = nullptr;
     TImageList* images_ = nullptr;
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/NotificationStack.h"
 
+#include "model/NotificationTexts.h"
 #include "ui/dialogs/DlgNotifications.h"
 
 #include <QAccessible>
@@ -13,9 +14,6 @@ namespace orlinda {
 
 namespace {
 
-// The gap between two stacked notices.
-constexpr int kGap = 4;
-
 QAccessibleInterface* NoticeAccessibility(const QString& className, QObject* object)
 {
     if (className == QLatin1String("orlinda::TdlgNotifications") && object && object->isWidgetType())
@@ -25,7 +23,15 @@ QAccessibleInterface* NoticeAccessibility(const QString& className, QObject* obj
 
 } // namespace
 
-TNotificationStack::TNotificationStack(TdlgNotifications* first, QObject* parent) : QObject(parent), first_(first) {}
+TNotificationStack::TNotificationStack(TdlgNotifications* first, QObject* parent) : QObject(parent), first_(first)
+{
+    Adopt(first_);
+}
+
+void TNotificationStack::Adopt(TdlgNotifications* window)
+{
+    window->OnClosing = [this, window] { Closing(window); };
+}
 
 TNotificationStack::~TNotificationStack() = default;
 
@@ -62,31 +68,75 @@ TdlgNotifications* TNotificationStack::FreeWindow()
     w->setObjectName(QStringLiteral("dlgNotifications%1").arg(more_.size() + 2));
     w->OnAction = onAction_;
     w->SetButtonImages(images_);
+    Adopt(w.get());
     more_.push_back(std::move(w));
     return more_.back().get();
 }
 
 bool TNotificationStack::ShowNotification(const TNotification& notification)
 {
-    TdlgNotifications* w = FreeWindow();
     currentID_ = notification.FID;
-    const bool busy = w->ShowNotification(notification);
-    // The lowest place free of the notices on screen, for this one's height.
-    std::vector<std::pair<int, int>> taken;  // from, to (pixels away from the panel)
-    for (TdlgNotifications* other : Windows())
-        if (other != w && !other->Available())
-            taken.emplace_back(other->StackOffset(), other->StackOffset() + other->DesignHeight() + kGap);
-    std::sort(taken.begin(), taken.end());
-    int offset = 0;
-    for (const auto& [from, to] : taken)
-        if (offset + w->DesignHeight() + kGap > from && offset < to)
-            offset = to;
-    w->SetStackOffset(offset);
-    return busy;
+    const int32_t key = nextKey_++;
+    entries_.push_back({key, notification, nullptr});
+    layout_.Add(key, TdlgNotifications::DesignHeightFor(notification));
+    Arrange();
+    return false;
+}
+
+void TNotificationStack::Arrange()
+{
+    if (arranging_)
+        return;
+    arranging_ = true;
+    layout_.SetRoom(first_->StackRoom());
+    const std::vector<TNoticeStack::TPlace> placed = layout_.Placed();
+    const int waiting = static_cast<int>(layout_.Waiting().size());
+    for (size_t i = 0; i < placed.size(); ++i) {
+        auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [&](const TEntry& e) { return e.key == placed[i].key; });
+        if (entry == entries_.end())
+            continue;
+        const bool last = i + 1 == placed.size();
+        TdlgNotifications* w = entry->window;
+        if (!w) {
+            w = FreeWindow();
+            entry->window = w;
+            w->SetMoreText({});
+            w->SetStackOffset(placed[i].offset);
+            w->ShowNotification(entry->notice);
+        } else {
+            w->SetStackOffset(placed[i].offset);
+        }
+        w->SetMoreText(last ? QString::fromStdU16String(MoreNoticesText(waiting)) : QString());
+    }
+    arranging_ = false;
+}
+
+void TNotificationStack::Closing(TdlgNotifications* window)
+{
+    auto entry = std::find_if(entries_.begin(), entries_.end(), [window](const TEntry& e) { return e.window == window; });
+    if (entry == entries_.end())
+        return;
+    layout_.Remove(entry->key);
+    entries_.erase(entry);
+    window->SetMoreText({});
+    Arrange();
+}
+
+bool TNotificationStack::IsAbout(const TNotification& notice, int32_t id)
+{
+    return notice.FID == id || std::find(notice.Members.begin(), notice.Members.end(), id) != notice.Members.end();
 }
 
 void TNotificationStack::CloseNotification()
 {
+    // The waiting ones go first, so that none comes up as the others close.
+    std::erase_if(entries_, [this](const TEntry& e) {
+        if (e.window)
+            return false;
+        layout_.Remove(e.key);
+        return true;
+    });
     for (TdlgNotifications* w : Windows())
         w->CloseNotification();
 }
@@ -96,14 +146,24 @@ bool TNotificationStack::IsShowing(int32_t id) const
     for (TdlgNotifications* w : Windows())
         if (w->Shows(id))
             return true;
+    for (const TEntry& e : entries_)
+        if (!e.window && IsAbout(e.notice, id))
+            return true;
     return false;
 }
 
 void TNotificationStack::CloseNotification(int32_t id)
 {
+    std::erase_if(entries_, [this, id](const TEntry& e) {
+        if (e.window || !IsAbout(e.notice, id))
+            return false;
+        layout_.Remove(e.key);
+        return true;
+    });
     for (TdlgNotifications* w : Windows())
         if (w->Shows(id))
             w->CloseNotification();
+    Arrange();
 }
 
 } // namespace orlinda

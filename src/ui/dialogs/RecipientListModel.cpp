@@ -49,9 +49,15 @@ TRecipientListModel::TRecipientListModel(TMultiOptions& rows, std::function<QStr
 {
 }
 
-void TRecipientListModel::Reload()
+void TRecipientListModel::Reload(const std::function<void()>& replace)
 {
     beginResetModel();
+    try {
+        replace();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
     endResetModel();
 }
 

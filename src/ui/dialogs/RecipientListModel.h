@@ -19,8 +19,9 @@ public:
     TRecipientListModel(TMultiOptions& rows, std::function<QString(const TOptionsList&, int column)> hint,
                         QObject* parent = nullptr);
 
-    // The rows were made again.
-    void Reload();
+    // Makes the rows again through `replace`, inside the model's reset (views let go of the
+    // old rows before they are replaced).
+    void Reload(const std::function<void()>& replace);
     // A row's values changed.
     void RowChanged(int row);
     // The first row that can be ticked, -1 when none can.

@@ -59,6 +59,7 @@ const QString Style = QStringLiteral("Обращение");
 const QString Target = QStringLiteral("Кем приходится");
 const QString Male = QStringLiteral("Мужской");
 const QString Female = QStringLiteral("Женский");
+const QString SexUnknown = QStringLiteral("Не указан");
 const QString Informal = QStringLiteral("Ты");
 const QString Formal = QStringLiteral("Вы");
 const QString Birthday = QStringLiteral("День рождения:");
@@ -236,6 +237,8 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
     sex_->setObjectName(QStringLiteral("cbSex"));
     sex_->addItem(TImageLists::Instance().Main.Icon(img::Male), text::Male);
     sex_->addItem(TImageLists::Instance().Main.Icon(img::Female), text::Female);
+    // A person from an address book whose sex nothing told: greeting texts for either sex.
+    sex_->addItem(text::SexUnknown);
     style_ = new QComboBox(page);
     style_->setObjectName(QStringLiteral("cbStyle"));
     style_->addItems({text::Informal, text::Formal});
@@ -492,7 +495,7 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
     {
         const QSignalBlocker b1(sex_), b2(style_), b3(channel_), b4(yearUnknown_);
         name_->setText(Q(p.FDisplayName));
-        sex_->setCurrentIndex(p.IsFemale() ? 1 : 0);
+        sex_->setCurrentIndex(p.IsFemale() ? 1 : p.IsSexUnknown() ? 2 : 0);
         FillRelationships(options_.GetInt(IdentityOptions::Target, 0));
         const int style = options_.GetInt(IdentityOptions::Style, 0);
         style_->setCurrentIndex(style == 1 ? 1 : 0);
@@ -547,6 +550,7 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     person.FDisplayName = name_->text().toStdU16String();
     person.FSex = female ? SexFemale : "";
     TOptionsList options = options_;
+    options.SetValue(IdentityOptions::SexUnknown, sex_->currentIndex() == 2 ? "TRUE" : "");
     options.SetInt(IdentityOptions::Style, style_->currentIndex());
     options.SetInt(IdentityOptions::Target, target_->currentIndex());
     // A day and month without a year are kept in a leap year (29 February fits).

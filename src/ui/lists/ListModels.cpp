@@ -29,6 +29,7 @@ int WholeDay(TDateTime moment)
 namespace hint {
 const QString Female = QStringLiteral("Женщина");
 const QString Male = QStringLiteral("Мужчина");
+const QString SexUnknown = QStringLiteral("Пол не указан: поздравления подбираются такие, что подходят и мужчине, и женщине");
 const QString Email = QStringLiteral("Отправлять поздравление по E-mail");
 const QString VkMessage = QStringLiteral("Отправлять поздравительное сообщение Вконтакте");
 const QString VkWall = QStringLiteral("Добавлять поздравления на стене Вконтакте");
@@ -147,6 +148,8 @@ std::vector<TRowIcon> IdentityIcons(const TIdentity& person)
     std::vector<TRowIcon> icons;
     if (person.IsFemale())
         icons.push_back({img::Female, u'W'});
+    else if (person.IsSexUnknown())
+        icons.push_back({-1, u'U'});  // neither picture: an empty place with its hint
     else
         icons.push_back({img::Male, u'M'});
     // The way the greeting goes, and a warning when the address it needs is missing:
@@ -258,7 +261,7 @@ QString IconHint(TListKind kind, QChar letter, const TNamedObject* record)
         const QString& hint;
     };
     static const TLetterHint people[] = {
-        {u'W', hint::Female}, {u'M', hint::Male},      {u'E', hint::Email},   {u'V', hint::VkMessage},
+        {u'W', hint::Female}, {u'M', hint::Male},      {u'U', hint::SexUnknown}, {u'E', hint::Email},   {u'V', hint::VkMessage},
         {u'w', hint::VkWall}, {u'O', hint::OkMessage}, {u'F', hint::OkForum}, {u'e', hint::NoEmail},
         {u'v', hint::NoVk},   {u'o', hint::NoOk}};
     // 'w' (the days of the week) is worded from the record below.

@@ -40,7 +40,7 @@ TContactsImport::TContactsImport(TProject& project, TRecordListModel* peopleMode
     chooseFiles = [](QWidget* parent) {
         return QFileDialog::getOpenFileNames(parent, text::DialogCaption, QDir::homePath(), text::Filter);
     };
-    confirm = [](QWidget* parent, const TVCardImportPlan& plan) {
+    confirm = [](QWidget* parent, TVCardImportPlan& plan) {
         TdlgImportSummary dialog(plan, parent);
         return dialog.exec() == QDialog::Accepted && !plan.people.empty();
     };

@@ -27,8 +27,9 @@ public:
 
     // The file dialog (the chosen files; none: the user cancelled).
     std::function<QStringList(QWidget* parent)> chooseFiles;
-    // The summary before the import: true goes on.
-    std::function<bool(QWidget* parent, const TVCardImportPlan& plan)> confirm;
+    // The summary before the import, where the user may change the sex of the people to be
+    // added: true goes on.
+    std::function<bool(QWidget* parent, TVCardImportPlan& plan)> confirm;
 
     // The whole way: files, summary, import. The number of people added.
     int Run();

@@ -2,11 +2,15 @@
 
 #include "model/VCardImport.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace orlinda {
@@ -25,6 +29,16 @@ const QString PresentHeader = QStringLiteral("Уже есть в списке:")
 const QString SkippedHeader = QStringLiteral("Пропущены:");
 const QString FailedHeader = QStringLiteral("Не удалось прочитать файлы:");
 const QString Place = QStringLiteral("%1, карточка %2");
+const QString PeopleLabel = QStringLiteral("Будут добавлены:");
+const QString NameColumn = QStringLiteral("Имя");
+const QString SexColumn = QStringLiteral("Пол");
+const QString ClueColumn = QStringLiteral("Как определён");
+const QString SexLabel = QStringLiteral("Пол выбранного человека:");
+const QString SexHint = QStringLiteral(
+    "Если пол не указан, человеку подбираются поздравления, которые подходят и мужчине, и женщине.");
+const QString Female = QStringLiteral("Женский");
+const QString Male = QStringLiteral("Мужской");
+const QString NoSex = QStringLiteral("Не указан");
 } // namespace
 } // namespace text
 
@@ -67,6 +81,27 @@ QString Note(const std::string& note)
         if (note.rfind(p.english, 0) == 0)
             return QString::fromUtf8(p.russian) + QString::fromStdString(note.substr(std::string(p.english).size()));
     return QString::fromStdString(note);
+}
+
+// The sex chooser's entries, in its order.
+constexpr char kSexes[] = {'m', 'f', 0};
+
+QString SexText(char sex)
+{
+    return sex == 'f' ? text::Female : sex == 'm' ? text::Male : text::NoSex;
+}
+
+QString ClueText(TSexClue clue)
+{
+    switch (clue) {
+    case TSexClue::Card: return QStringLiteral("указан в карточке");
+    case TSexClue::GivenName: return QStringLiteral("по имени");
+    case TSexClue::Patronymic: return QStringLiteral("по отчеству");
+    case TSexClue::Surname: return QStringLiteral("по фамилии");
+    case TSexClue::Chosen: return QStringLiteral("выбран Вами");
+    case TSexClue::None: break;
+    }
+    return QStringLiteral("не удалось определить");
 }
 
 QString Place(const TVCardImportEntry& e)
@@ -121,11 +156,11 @@ QString TdlgImportSummary::DetailsText(const TVCardImportPlan& plan)
     return lines.join(QLatin1Char('\n'));
 }
 
-TdlgImportSummary::TdlgImportSummary(const TVCardImportPlan& plan, QWidget* parent) : QDialog(parent)
+TdlgImportSummary::TdlgImportSummary(TVCardImportPlan& plan, QWidget* parent) : QDialog(parent), plan_(plan)
 {
     setWindowTitle(text::Caption);
     setModal(true);
-    resize(520, 380);
+    resize(560, 560);
     auto* layout = new QVBoxLayout(this);
 
     auto* intro = new QLabel(text::Intro, this);
@@ -139,6 +174,51 @@ TdlgImportSummary::TdlgImportSummary(const TVCardImportPlan& plan, QWidget* pare
     counts_->setWordWrap(true);
     counts_->setAccessibleName(counts_->text());
     layout->addWidget(counts_);
+
+    // The people to be added, each with the sex the card or the name told.
+    auto* peopleLabel = new QLabel(text::PeopleLabel, this);
+    people_ = new QTreeWidget(this);
+    people_->setObjectName(QStringLiteral("lstImportPeople"));
+    people_->setRootIsDecorated(false);
+    people_->setUniformRowHeights(true);
+    people_->setHeaderLabels({text::NameColumn, text::SexColumn, text::ClueColumn});
+    people_->setAccessibleName(text::PeopleLabel);
+    peopleLabel->setBuddy(people_);
+    for (size_t i = 0; i < plan.added.size(); ++i) {
+        new QTreeWidgetItem(people_);
+        ShowRow(static_cast<int>(i));
+    }
+    people_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    people_->header()->setStretchLastSection(false);
+    people_->resizeColumnToContents(1);
+    people_->resizeColumnToContents(2);
+    auto* sexLabel = new QLabel(text::SexLabel, this);
+    sex_ = new QComboBox(this);
+    sex_->setObjectName(QStringLiteral("cmbImportSex"));
+    for (char sex : kSexes)
+        sex_->addItem(SexText(sex));
+    sex_->setAccessibleName(text::SexLabel);
+    sex_->setToolTip(text::SexHint);
+    sexLabel->setBuddy(sex_);
+    auto* sexRow = new QHBoxLayout;
+    sexRow->addWidget(sexLabel);
+    sexRow->addWidget(sex_);
+    sexRow->addStretch(1);
+    auto* sexHint = new QLabel(text::SexHint, this);
+    sexHint->setWordWrap(true);
+    sexHint->setForegroundRole(QPalette::PlaceholderText);
+    const bool anyone = !plan.added.empty();
+    for (QWidget* w : std::initializer_list<QWidget*>{peopleLabel, people_, sexLabel, sex_, sexHint})
+        w->setVisible(anyone);
+    layout->addWidget(peopleLabel);
+    layout->addWidget(people_, 2);
+    layout->addLayout(sexRow);
+    layout->addWidget(sexHint);
+    connect(people_, &QTreeWidget::currentItemChanged, this, [this] { ShowSexOfCurrent(); });
+    connect(sex_, &QComboBox::activated, this, [this](int index) { ChooseSex(index); });
+    if (anyone)
+        people_->setCurrentItem(people_->topLevelItem(0));
+    ShowSexOfCurrent();
 
     auto* detailsLabel = new QLabel(text::DetailsLabel, this);
     layout->addWidget(detailsLabel);
@@ -162,8 +242,42 @@ TdlgImportSummary::TdlgImportSummary(const TVCardImportPlan& plan, QWidget* pare
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(box);
+    setTabOrder(people_, sex_);
+    setTabOrder(sex_, details_);
     setTabOrder(details_, import_);
     setTabOrder(import_, cancel_);
+}
+
+void TdlgImportSummary::ShowRow(int row)
+{
+    QTreeWidgetItem* item = people_->topLevelItem(row);
+    if (!item || row >= static_cast<int>(plan_.added.size()))
+        return;
+    const TVCardImportEntry& e = plan_.added[static_cast<size_t>(row)];
+    item->setText(0, QString::fromStdU16String(e.name));
+    item->setText(1, SexText(e.sex));
+    item->setText(2, ClueText(e.sexClue));
+}
+
+void TdlgImportSummary::ShowSexOfCurrent()
+{
+    const int row = people_->indexOfTopLevelItem(people_->currentItem());
+    sex_->setEnabled(row >= 0);
+    if (row < 0 || row >= static_cast<int>(plan_.added.size()))
+        return;
+    const char sex = plan_.added[static_cast<size_t>(row)].sex;
+    for (int i = 0; i < static_cast<int>(std::size(kSexes)); ++i)
+        if (kSexes[i] == sex)
+            sex_->setCurrentIndex(i);
+}
+
+void TdlgImportSummary::ChooseSex(int index)
+{
+    const int row = people_->indexOfTopLevelItem(people_->currentItem());
+    if (row < 0 || index < 0 || index >= static_cast<int>(std::size(kSexes)))
+        return;
+    if (ChangePlannedSex(plan_, static_cast<size_t>(row), kSexes[index]))
+        ShowRow(row);
 }
 
 } // namespace orlinda

@@ -99,6 +99,7 @@ void TTaskBar::Refresh(const std::vector<TScreenArea>& screens, int primary, std
     FClientRect = FWindowRect = FTrayClientRect = FTrayWindowRect = TRect{};
     FMonitor = -1;
     FMonitorRect = TRect{};
+    FAvailableRect = TRect{};
     if (primary < 0 || primary >= static_cast<int>(screens.size()))
         primary = 0;
 
@@ -132,10 +133,12 @@ void TTaskBar::Refresh(const std::vector<TScreenArea>& screens, int primary, std
         FWindowRect = chosen->rect;
         FMonitor = chosen->screen;
         FMonitorRect = screens[static_cast<size_t>(chosen->screen)].Geometry;
+        FAvailableRect = screens[static_cast<size_t>(chosen->screen)].Available;
     } else if (!screens.empty()) {
         // No panel: empty rectangles against the primary screen.
         const TRect& g = screens[static_cast<size_t>(primary)].Geometry;
         FMonitorRect = {0, 0, g.Width(), g.Height()};
+        FAvailableRect = FMonitorRect;
     }
     FClientRect = {0, 0, FWindowRect.Width(), FWindowRect.Height()};
     FEdge = EdgeOf(FWindowRect, FMonitorRect);
@@ -172,6 +175,15 @@ QPoint TTaskBar::PlaceWindow(QSize size) const
     case EdgeRight: return {t.Left - w, m.Bottom - h};
     default: return {m.Right - w, t.Top - h};
     }
+}
+
+int TTaskBar::StackRoom() const
+{
+    const QSize one(1, 1);
+    const QPoint at = PlaceWindow(one);
+    // Windows stack downwards from a panel at the top, upwards otherwise.
+    const int room = FEdge == EdgeTop ? FAvailableRect.Bottom - at.y() : at.y() + one.height() - FAvailableRect.Top;
+    return std::max(room, 0);
 }
 
 } // namespace orlinda

@@ -61,6 +61,9 @@ public:
     // Top-left corner of a window of that size at the corner of the screen nearest the
     // notification area, growing out of the panel towards the inside of the screen.
     QPoint PlaceWindow(QSize size) const;
+    // The length of the screen's free area from where PlaceWindow puts a window to the far
+    // edge: the room for windows stacked away from the panel.
+    int StackRoom() const;
 
     bool FFound = false;          // a panel was found
     bool FAutoHide = false;       // the panel hides itself (not told by this desktop: false)
@@ -69,6 +72,7 @@ public:
     TRect FWindowRect;            // the panel's rectangle on the virtual desktop
     int FMonitor = -1;            // number of the screen that holds it, -1 when none
     TRect FMonitorRect;           // that screen's (or, without one, the primary screen's) area
+    TRect FAvailableRect;         // the part of that screen no panel takes
     int FEdge = EdgeBottom;
     TRect FTrayClientRect;        // the notification area in its own coordinates
     TRect FTrayWindowRect;        // ... and on the virtual desktop

@@ -121,6 +121,8 @@ void TDateField::SetYearOptional(bool optional)
 QLabel* TDateField::MakeReasonLabel(QWidget* parent)
 {
     reason_ = new QLabel(parent);
+    if (!objectName().isEmpty())
+        reason_->setObjectName(objectName() + QStringLiteral("Reason"));
     reason_->setWordWrap(true);
     reason_->setStyleSheet(QStringLiteral("color: #b00020;"));
     reason_->setMinimumHeight(reason_->fontMetrics().height());
@@ -183,7 +185,7 @@ void TDateField::ChoosePopupDate(const QDate& date)
     else
         setDate(date);
     edit_->setFocus();
-    emit dateChanged();
+    // The new text has announced the date already (a day chosen again announces nothing).
 }
 
 bool TDateField::eventFilter(QObject* watched, QEvent* event)
