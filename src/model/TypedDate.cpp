@@ -143,7 +143,7 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
         if (digitNext && gap.back() == u'-' && (!anyRun || gap.size() > 1))
             return noSign;
         if (gap.size() > 1)
-            return u"Два знака подряд («" + gap + u"»): между числами ставится один, например 15.03.1990";
+            return u"Два знака подряд («" + gap + u"»): оставьте один";
         if (!anyRun)
             return u"Лишний знак «" + gap + u"» в начале даты";
         if (atEnd && gap != u".")
@@ -180,8 +180,7 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
             anyMark = true;
             continue;
         }
-        return Problem(u"В дате не может быть знака «" + std::u16string(text.substr(from, at - from)) +
-                       u"»: пишите цифрами, например 15.03.1990");
+        return Problem(u"В дате не может быть знака «" + std::u16string(text.substr(from, at - from)) + u"»");
     }
     flush();
     const bool nothingRead = numbers.empty() && word.empty();
