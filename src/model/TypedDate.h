@@ -1,8 +1,10 @@
 #pragma once
 // A date as a person types it into a date box: "15.03.1990", "15031990", "15.3.90",
 // "15 марта 1990", "1990-03-15"; without a year ("15.03", "15 марта") where the box allows
-// it. The result is the day, month and year, or the reason the text is not a date, in words
-// the box shows under itself.
+// it. Digits of any script are read as the digits they are ("١٥.٠٣.١٩٩٠", full-width ones);
+// a sign, two marks in a row, a stray mark at either end or a character no date has are
+// refused. The result is the day, month and year, or the reason the text is not a date, in
+// words the box shows under itself.
 #include <string>
 #include <string_view>
 
