@@ -1,6 +1,7 @@
 // The event scan, what the notification window is handed, and the user's answers.
 #include "ProjectFixture.h"
 
+#include "core/Unicode.h"
 #include "model/NotificationTexts.h"
 
 using namespace orlinda;
@@ -290,6 +291,64 @@ TEST_F(ScanTest, RemovingTheShownRecordClosesTheWindow)
     EXPECT_FALSE(window_.Available());
     P().Bindings().Remove(b);
     EXPECT_TRUE(window_.Available());
+}
+
+} // namespace
+
+namespace {
+
+// Reminders made while the program ran, then the program closed until Monday 2 March
+// 09:05: every moment that passed meanwhile comes up at the next start, several moments of
+// one reminder as one notice that says how many.
+TEST_F(ScanTest, MomentsThatPassedWhileTheProgramWasOffComeUpAtTheNextStart)
+{
+    struct Case {
+        const char16_t* text;
+        int kind;
+        const char* weekDays;
+        TDateTime start;
+        const char16_t* says;
+    };
+    const Case cases[] = {
+        {u"Один раз", ReminderOnce, "", At(2026, 2, 27, 18, 0), u"Было назначено на 27.02.2026 18:00"},
+        {u"По понедельникам", ReminderWeekDays, "1", At(2026, 2, 9, 9, 0), u"Пропущено 4 раза, впервые 09.02.2026 09:00"},
+        {u"Каждый месяц", ReminderMonthly, "", At(2025, 12, 2, 8, 0), u"Пропущено 4 раза, впервые 02.12.2025 08:00"},
+        {u"Каждый день", ReminderDaily, "", At(2026, 2, 25, 8, 0), u"Пропущено 6 раз, впервые 25.02.2026 08:00"},
+        {u"Раз в год", ReminderYearly, "", At(2025, 3, 2, 9, 0), u"Пропущено 2 раза, впервые 02.03.2025 09:00"},
+    };
+    const TDateTime now = clock_.Now();
+    clock_.Set(At(2025, 1, 1, 12, 0));
+    for (const Case& c : cases)
+        P().Reminders().Add(Reminder(c.text, c.start, c.kind, c.weekDays));
+
+    clock_.Set(now);
+    MakeProject();
+    P().LoadAll();
+    window_.SetStacks(true);
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::u16string& html = window_.Showing()[i].Text;
+        EXPECT_NE(html.find(cases[i].text), std::u16string::npos) << Utf16ToUtf8(html);
+        EXPECT_NE(html.find(cases[i].says), std::u16string::npos) << Utf16ToUtf8(html);
+    }
+    // Answered, each goes on to its next regular moment from now; the once-only one is done.
+    for (int i = 0; i < P().Reminders().Count(); ++i) {
+        TReminder* r = P().Reminders().Get(i);
+        P().AnswerNotification(r->FID, 2);
+        EXPECT_TRUE(r->FNext == 0 ? r->FKind == ReminderOnce : r->FNext > now) << Utf16ToUtf8(r->FText);
+    }
+}
+
+TEST_F(ScanTest, AReminderDueNowSaysNothingOfMissedMoments)
+{
+    EXPECT_EQ(MissedReminderHtml(1, u"02.03.2026 09:00", true), u"");
+    EXPECT_EQ(MissedReminderHtml(0, u"", false), u"");
+    EXPECT_EQ(MissedReminderHtml(21, u"x", true), u"<br><font size=2>Пропущено 21 раз, впервые x</font>");
+    AddReminder(u"Сейчас", At(2026, 3, 2, 9, 0), ReminderDaily);
+    P().ScanTick();
+    ASSERT_TRUE(window_.Last());
+    EXPECT_EQ(window_.Last()->Text, u"<font size=+1>Сейчас</font>");
 }
 
 } // namespace
