@@ -76,10 +76,10 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const TListBase& b
             ++result.replaced;
             continue;
         }
-        // Removed here and not changed there: it stays removed.
-        if (was && r.digest == *was)
+        // Removed here (changed there or not): the deletion is this side's change and stands.
+        if (was)
             continue;
-        // Added there, or changed there after it was removed here: theirs is kept.
+        // Added there: theirs is kept.
         TNamedObject* added = r.item.get();
         if (!mine.Add(std::move(r.item))) {
             mineBy.emplace(name, added);

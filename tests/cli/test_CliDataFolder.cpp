@@ -151,6 +151,39 @@ TEST_F(CliDataFolder, ThePeopleAToolAddedSurviveTheProgramsNextSave)
     EXPECT_EQ(project.Identities().Count(), 4);
 }
 
+TEST_F(CliDataFolder, APersonDeletedHereStaysDeletedThoughAnotherProgramChangedThem)
+{
+    ASSERT_EQ(Cli({"import-vcard", VCard("first.vcf", Cards("Старый", 2))}).code, 0);
+    TOptionsList settings;
+    TProject project(TProjectFiles::InFolder(folder_), {}, &settings);
+    project.LoadAll();
+    ASSERT_EQ(project.Identities().Count(), 2);
+
+    // While the program has the list open, another program gives "Старый 1" a new address...
+    CliResult dump = RunCli({"dump", "--kind", "users", folder_ + "users.dat"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    Json people = Json::parse(dump.out);
+    for (auto& p : people)
+        if (p["FDisplayName"] == "Старый 1")
+            p["FEmail"] = "new@example.org";
+    WriteFile(root_.File("changed.json"), people.dump());
+    CliResult build = RunCli({"build", "--kind", "users", root_.File("changed.json"), folder_ + "users.dat"});
+    ASSERT_EQ(build.code, 0) << build.err;
+
+    // ...and the user then deletes that person here and confirms.
+    TIdentity* gone = nullptr;
+    for (int i = 0; i < project.Identities().Count(); ++i)
+        if (project.Identities().Get(i)->FDisplayName == u"Старый 1")
+            gone = project.Identities().Get(i);
+    ASSERT_TRUE(gone);
+    project.Identities().Remove(gone);
+    ASSERT_TRUE(project.SaveIdentities());
+
+    EXPECT_EQ(PeopleOnDisk(), (std::set<std::string>{"Старый 2"}));
+    ASSERT_EQ(project.Identities().Count(), 1);
+    EXPECT_EQ(project.Identities().Get(0)->FDisplayName, u"Старый 2");
+}
+
 TEST_F(CliDataFolder, AToolRefusesWhileTheProgramRunsOnTheFolder)
 {
     WriteFile(folder_ + "config.dat", "Sender=me@example.org\r\n");

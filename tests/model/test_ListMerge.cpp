@@ -57,8 +57,8 @@ TEST(ListMerge, EachCaseOfTheThreeWayMerge)
         {"removed there, changed here", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "7"}}, {{"a", "1"}},
          {{"a", "1"}, {"b", "7"}}},
         {"removed here", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}, {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}},
-        {"removed here, changed there", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}, {{"a", "1"}, {"b", "8"}},
-         {{"a", "1"}, {"b", "8"}}},
+        {"removed here, changed there: the deletion stands", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}},
+         {{"a", "1"}, {"b", "8"}}, {{"a", "1"}}},
         {"no base: the file is all new", {}, {{"c", "3"}}, {{"a", "1"}}, {{"a", "1"}, {"c", "3"}}},
     };
     for (const Case& c : cases) {
