@@ -102,7 +102,8 @@ int MergeExternalSettings(TOptionsList& mine, const std::string& base, const std
         const std::string name = now.Name(i);
         if (name.empty() || !same(mine, before, name) || same(mine, now, name))
             continue;
-        mine.SetValue(name, now.Value(i));
+        // The value itself, not its stored (escaped) form.
+        mine.SetValue(name, now.GetValue(name));
         ++taken;
     }
     for (int i = mine.Count() - 1; i >= 0; --i) {
