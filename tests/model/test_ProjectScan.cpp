@@ -4,6 +4,8 @@
 #include "core/Unicode.h"
 #include "model/NotificationTexts.h"
 
+#include <functional>
+
 using namespace orlinda;
 using namespace orlinda::test;
 
@@ -349,6 +351,69 @@ TEST_F(ScanTest, AReminderDueNowSaysNothingOfMissedMoments)
     P().ScanTick();
     ASSERT_TRUE(window_.Last());
     EXPECT_EQ(window_.Last()->Text, u"<font size=+1>Сейчас</font>");
+}
+
+} // namespace
+
+namespace {
+
+// Today's notices answered, an occasion of today that somebody joins (a person added, a
+// birthday moved to today, a holiday chosen) comes up again; a change that brings nobody
+// new does not.
+TEST_F(ScanTest, AnOccasionJoinedOnItsDayAfterItsNoticeWasAnsweredComesUp)
+{
+    window_.SetStacks(true);
+    P().Holidays().Add(Holiday(5, u"Праздник сегодня", "2.3"));
+    P().ComputeHolidayDates();
+    auto answerAll = [&] {
+        for (const TNotification& n : std::vector<TNotification>(window_.Showing()))
+            for (int32_t id : n.Members.empty() ? std::vector<int32_t>{n.FID} : n.Members)
+                P().AnswerNotification(id, 7);
+        window_.CloseNotification();
+    };
+    P().Identities().Add(Person("A", u"Анна", At(1980, 3, 2), "5=+\r\n"));
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), 1u);
+    answerAll();
+    P().ScanTick();
+    ASSERT_EQ(window_.ShownCount(), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char16_t* shows; // nullptr: nothing comes up
+    };
+    const Step steps[] = {
+        {"a person born today added", [&] { P().Identities().Add(Person("B", u"Борис", At(1991, 3, 2))); }, u"Борис"},
+        {"a birthday moved to today",
+         [&] {
+             P().Identities().Add(Person("C", u"Вера", At(1975, 6, 1)));
+             TIdentity* vera = P().Identities().FindByName("C");
+             vera->FBirthday = At(1975, 3, 2);
+             P().Identities().Notify(vera, TNamedObjectEvent::Changed);
+         },
+         u"Вера"},
+        {"today's holiday chosen", [&] { P().Identities().Add(Person("D", u"Дмитрий", 0, "5=+\r\n")); }, u"Дмитрий"},
+        {"a change that adds nobody",
+         [&] {
+             TIdentity* anna = P().Identities().FindByName("A");
+             anna->FEmail = "anna@example.org";
+             P().Identities().Notify(anna, TNamedObjectEvent::Changed);
+         },
+         nullptr},
+    };
+    for (const Step& step : steps) {
+        const int before = window_.ShownCount();
+        step.change();
+        P().ScanTick();
+        if (!step.shows) {
+            EXPECT_EQ(window_.ShownCount(), before) << step.what;
+            continue;
+        }
+        ASSERT_EQ(window_.ShownCount(), before + 1) << step.what;
+        EXPECT_NE(window_.Last()->Text.find(step.shows), std::u16string::npos) << step.what;
+        answerAll();
+    }
 }
 
 } // namespace
