@@ -417,3 +417,29 @@ TEST_F(ScanTest, AnOccasionJoinedOnItsDayAfterItsNoticeWasAnsweredComesUp)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScanTest, AReminderTakenInFromAnotherProgramKeepsAMomentThatHasPassed)
+{
+    // This program knows the (empty) reminders file; another one adds a reminder for 09:00...
+    P().Reminders().Add(Reminder(u"Своё", At(2026, 3, 9, 9, 0)));
+    const TDateTime now = clock_.Now();
+    clock_.Set(At(2026, 3, 2, 8, 0));
+    {
+        TOptionsList otherSettings;
+        TProject other(TProjectFiles::InFolder(dir_.Path()), {}, &otherSettings);
+        other.LoadReminders();
+        other.Reminders().Add(Reminder(u"Чужое", At(2026, 3, 2, 9, 0)));
+        ASSERT_TRUE(other.SaveReminders());
+    }
+    // ...and at 09:05 this one saves, taking it in: it is due, not dropped.
+    clock_.Set(now);
+    ASSERT_TRUE(P().SaveReminders());
+    ASSERT_EQ(P().Reminders().Count(), 2);
+    P().ScanTick();
+    ASSERT_TRUE(window_.Last());
+    EXPECT_NE(window_.Last()->Text.find(u"Чужое"), std::u16string::npos);
+}
+
+} // namespace
