@@ -80,11 +80,11 @@ std::string TDataFolderLock::WriteLockFile(const std::string& folder)
 
 TDataFolderLock::TDataFolderLock(const std::string& folder) : given_(folder) {}
 
-bool TDataFolderLock::Settle(std::string& why)
+bool TDataFolderLock::Settle(bool create, std::string& why)
 {
     if (run_)
         return true;
-    if (!given_.empty() && !CreateFolderWithParents(given_)) {
+    if (!given_.empty() && create && !CreateFolderWithParents(given_)) {
         why = "cannot create the data folder " + given_ + ": " + std::strerror(errno ? errno : EIO);
         return false;
     }
@@ -92,7 +92,7 @@ bool TDataFolderLock::Settle(std::string& why)
     if (canonical.empty())
         return false;
     if (!IsExistingFolder(canonical)) {
-        why = "the data folder " + given_ + " is not a folder";
+        why = "the folder " + given_ + (create ? " is not a folder" : " does not exist");
         return false;
     }
     run_ = std::make_unique<TInstanceLock>(TInstanceLock::TAtPath{RunLockFile(canonical)});
@@ -104,7 +104,7 @@ bool TDataFolderLock::HoldForProgram(int waitMs)
 {
     failure_.clear();
     otherProgram_ = false;
-    if (!Settle(failure_))
+    if (!Settle(true, failure_))
         return false;
     // A tool looks at the run lock for an instant: a moment's retry passes that.
     const int run = TakeSoon(*run_, 10, failure_);
@@ -134,7 +134,7 @@ bool TDataFolderLock::HoldForProgram(int waitMs)
 
 bool TDataFolderLock::AcquireForTool(int waitMs, std::string& why, void (*onWait)())
 {
-    if (!Settle(why))
+    if (!Settle(false, why))
         return false;
     bool told = false;
     for (int waited = 0;; waited += kStepMs) {

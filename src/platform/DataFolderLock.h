@@ -26,7 +26,7 @@ public:
     bool HoldForProgram(int waitMs);
     // A tool about to write: false with the reason while the program runs on the folder,
     // when another tool kept writing for waitMs, or when the folder or its lock files cannot
-    // be used. onWait is called once when it has to wait.
+    // be used, or is not there. onWait is called once when it has to wait.
     bool AcquireForTool(int waitMs, std::string& why, void (*onWait)() = nullptr);
     void Release();
 
@@ -45,8 +45,8 @@ public:
     static std::string WriteLockFile(const std::string& folder);
 
 private:
-    // Creates the folder when missing and makes the two locks; false with why.
-    bool Settle(std::string& why);
+    // Makes the two locks, creating the folder first when create says so; false with why.
+    bool Settle(bool create, std::string& why);
 
     std::string given_;
     std::string failure_;

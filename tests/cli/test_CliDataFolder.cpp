@@ -313,6 +313,17 @@ TEST_F(CliDataFolder, AFolderThatCannotBeMadeIsRefusedWithItsReason)
     TDataFolderLock tool(root_.File("plain"));
     EXPECT_FALSE(tool.AcquireForTool(100, why));
     EXPECT_FALSE(why.empty());
+
+    // A tool makes no folder of a path that is not there, and says so.
+    CliResult r = Cli({"options", "set", root_.File("nowhere") + "/config.dat", "Sender", "x"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root_.File("nowhere")));
+    // The data folder itself is made for the people a tool brings.
+    std::filesystem::remove_all(folder_);
+    r = Cli({"import-vcard", VCard("c.vcf", Cards("Новый", 1))});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(PeopleOnDisk().size(), 1u);
 }
 
 } // namespace
