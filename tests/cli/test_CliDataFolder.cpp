@@ -273,6 +273,24 @@ TEST_F(CliDataFolder, TheFolderItselfDecidesWhateverTheRuntimeFolder)
     EXPECT_EQ(PeopleOnDisk().size(), 2u);
 }
 
+TEST_F(CliDataFolder, ASecondOrlindaOnTheFolderDoesNotStart)
+{
+    const std::string program = std::filesystem::path(CliPath()).parent_path() / "Orlinda";
+    if (!std::filesystem::exists(program))
+        GTEST_SKIP() << "the desktop program is not built";
+    const std::string folder = home_.DataHome() + "/Tarvell/Orlinda/";
+    std::filesystem::create_directories(folder);
+    Holder first(folder, Holder::TAs::Program);
+    ASSERT_TRUE(first.Held());
+    // Another login: a runtime folder of its own; no display, so the reason goes to standard error only.
+    TempDir runtime;
+    CliResult r = RunProgram("timeout", {"30", program},
+                             CliOptions::WithEnvironment("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                                                         OwnRuntime(runtime)));
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("another Orlinda runs on the data folder"), std::string::npos) << r.err;
+}
+
 TEST_F(CliDataFolder, AProgramThatDidNotGetTheWriteLockKeepsNothing)
 {
     Holder tool(folder_, Holder::TAs::Tool);
