@@ -54,9 +54,8 @@ public:
         if (pid_ == 0) {
             ::close(ready[0]);
             ::close(stop[1]);
-            TempDir runtime;
-            ::chmod(runtime.Path().c_str(), 0700);
-            ::setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+            ::chmod(runtime_.Path().c_str(), 0700);
+            ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
             TDataFolderLock lock(folder);
             std::string why;
             const bool held = as == TAs::Program ? lock.HoldForProgram(1000) : lock.AcquireForTool(1000, why);
@@ -85,6 +84,7 @@ public:
     }
 
 private:
+    TempDir runtime_;
     pid_t pid_ = -1;
     int stop_ = -1;
     bool held_ = false;
