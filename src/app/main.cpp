@@ -130,15 +130,14 @@ private:
 
 // The guard could not use its lock file: said on stderr, in the log and, where there is a
 // screen, in a message dialog.
-int RefuseToStart(int& argc, char** argv, const std::string& why)
+// message: the Russian text shown in the window; why: the reason, in the log and below the text.
+int RefuseToStart(int& argc, char** argv, const QString& message, const std::string& why)
 {
     std::fprintf(stderr, "Orlinda: cannot start: %s\n", why.c_str());
-    orlinda::Log("SingleInstance: cannot start: " + why);
+    orlinda::Log("Cannot start: " + why);
     if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM")) {
         QApplication app(argc, argv);
-        orlinda::AskButtons(QStringLiteral("Ошибка"),
-                            QStringLiteral("Не удалось запустить Orlinda: файл блокировки недоступен.\n%1")
-                                .arg(QString::fromStdString(why)),
+        orlinda::AskButtons(QStringLiteral("Ошибка"), message + QStringLiteral("\n") + QString::fromStdString(why),
                             orlinda::DialogError, QStringLiteral("OK"));
     }
     return 1;
@@ -215,7 +214,10 @@ int main(int argc, char** argv)
     TSingleInstance instance(demo ? "Orlinda-demo" : "Orlinda", demo ? "Orlinda-demo_Mapping" : "Orlinda_Mapping");
     const TSingleInstance::TResult guard = instance.Run(arguments);
     if (guard != TSingleInstance::TResult::Primary) {
-        const int code = guard == TSingleInstance::TResult::Failed ? RefuseToStart(argc, argv, instance.FailureText()) : 0;
+        const int code = guard == TSingleInstance::TResult::Failed
+                             ? RefuseToStart(argc, argv, QStringLiteral("Не удалось запустить Orlinda: файл блокировки недоступен."),
+                                             instance.FailureText())
+                             : 0;
         StopConfiguration();
         StopLogging();
         if (!demoRoot.empty())
@@ -224,10 +226,21 @@ int main(int argc, char** argv)
     }
 
     // The data folder is this program's while it runs: orlinda-cli refuses to write into
-    // it meanwhile, and one still writing is waited for before anything is read.
+    // it meanwhile, and one still writing is waited for before anything is read. A second
+    // Orlinda on the same folder (another login, another runtime folder) does not start.
     TDataFolderLock dataFolder(AppPaths().UserFolder);
-    if (!dataFolder.HoldForProgram(30000))
-        orlinda::Log("Data folder " + AppPaths().UserFolder + ": another program holds it; starting all the same");
+    if (!dataFolder.HoldForProgram(30000)) {
+        const QString message = dataFolder.OtherProgramRuns()
+                                    ? QStringLiteral("Orlinda уже работает с этой папкой данных, возможно, в другом "
+                                                     "сеансе. Вторая копия не запускается, чтобы не испортить данные.")
+                                    : QStringLiteral("Не удалось запустить Orlinda: папка данных недоступна.");
+        const int code = RefuseToStart(argc, argv, message, dataFolder.FailureReason());
+        StopConfiguration();
+        StopLogging();
+        if (!demoRoot.empty())
+            RemoveDemoDataRoot(demoRoot);
+        return code;
+    }
 
     if (demo) {
         WriteDemoData(Now());

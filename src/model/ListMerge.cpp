@@ -76,10 +76,10 @@ TListMergeResult MergeExternalChanges(TNamedObjectList& mine, const TListBase& b
             ++result.replaced;
             continue;
         }
-        // Removed here and not changed there: it stays removed.
-        if (was && r.digest == *was)
+        // Removed here (changed there or not): the deletion is this side's change and stands.
+        if (was)
             continue;
-        // Added there, or changed there after it was removed here: theirs is kept.
+        // Added there: theirs is kept.
         TNamedObject* added = r.item.get();
         if (!mine.Add(std::move(r.item))) {
             mineBy.emplace(name, added);
@@ -102,7 +102,8 @@ int MergeExternalSettings(TOptionsList& mine, const std::string& base, const std
         const std::string name = now.Name(i);
         if (name.empty() || !same(mine, before, name) || same(mine, now, name))
             continue;
-        mine.SetValue(name, now.Value(i));
+        // The value itself, not its stored (escaped) form.
+        mine.SetValue(name, now.GetValue(name));
         ++taken;
     }
     for (int i = mine.Count() - 1; i >= 0; --i) {

@@ -7,7 +7,8 @@
 //   changed here          -> kept as it is here (also when changed there too)
 //   added there           -> added
 //   removed there         -> removed, unless changed here
-//   removed here          -> stays removed, unless changed there (their words are kept)
+//   removed here          -> stays removed, also when changed there: a deletion here is a
+//                            change here, and a change here wins
 //
 // Records compare by their stored fields other than FID (the program numbers records
 // afresh when it loads some of them). Items are added, removed and changed through the

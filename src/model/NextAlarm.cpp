@@ -70,6 +70,21 @@ TDateTime NextOccurrence(int kind, TDateTime start, const std::string& weekDays,
     }
 }
 
+int DueOccurrences(const TReminder& reminder, TDateTime now)
+{
+    // One second past a moment: the next occurrence after it.
+    constexpr TDateTime kSecond = 1.0 / 86400;
+    int count = 0;
+    for (TDateTime moment = reminder.FNext; moment != 0 && moment <= now && count < kMissedCountCap;) {
+        ++count;
+        const TDateTime next = NextOccurrence(reminder.FKind, reminder.FStart, reminder.FWeekDays, moment + kSecond);
+        if (next <= moment)
+            break;
+        moment = next;
+    }
+    return count;
+}
+
 bool IsSnoozeCode(int code)
 {
     switch (code) {

@@ -17,6 +17,12 @@ class TReminder;
 // Unknown kinds give 0. Moments are compared whole (date and time).
 TDateTime NextOccurrence(int kind, TDateTime start, const std::string& weekDays, TDateTime now);
 
+// How many moments of a reminder have come by now since its next moment: that moment itself
+// and the regular occurrences after it up to now (a reminder the program was off for). 0
+// when nothing is due yet; at most kMissedCountCap.
+int DueOccurrences(const TReminder& reminder, TDateTime now);
+inline constexpr int kMissedCountCap = 999;
+
 // Whether the code is one of the snooze menu's (100 … 800).
 bool IsSnoozeCode(int code);
 

@@ -84,6 +84,16 @@ std::u16string ReminderHtml(const std::u16string& text)
     return u"<font size=+1>" + HtmlText(text) + u"</font>";
 }
 
+std::u16string MissedReminderHtml(int missed, const std::u16string& firstMoment, bool firstIsToday)
+{
+    if (missed <= 0 || (missed == 1 && firstIsToday))
+        return {};
+    if (missed == 1)
+        return u"<br><font size=2>Было назначено на " + firstMoment + u"</font>";
+    return u"<br><font size=2>Пропущено " + NumberWide(missed) + u" " + CountForm(missed, u"раз", u"раза", u"раз") +
+           u", впервые " + firstMoment + u"</font>";
+}
+
 std::u16string HolidayHtml(int daysAhead, const std::u16string& title, const std::u16string& names)
 {
     return u"<font size=2><center>" + RelativeDayText(daysAhead) + u":</center></font><font size=3><center><b>" + HtmlText(title)

@@ -44,6 +44,10 @@ std::u16string MoreNoticesText(int n);
 std::u16string HtmlText(const std::u16string& text);
 // Body of a reminder notification.
 std::u16string ReminderHtml(const std::u16string& text);
+// The line below it for a reminder that came up late: missed is how many of its moments
+// passed unseen (the program was off), firstMoment the first of them as "dd.mm.yyyy hh:nn".
+// Empty when only one moment has come and it is today's.
+std::u16string MissedReminderHtml(int missed, const std::u16string& firstMoment, bool firstIsToday);
 // Body of a holiday notification: how far the day is, the title and the people to greet.
 std::u16string HolidayHtml(int daysAhead, const std::u16string& title, const std::u16string& names);
 

@@ -518,7 +518,11 @@ TSubscriberResult TProject::GreetingEvent(TNamedObject* item, TNamedObjectEvent 
 void TProject::AdvanceNext(TReminder& reminder)
 {
     // A reminder just created or edited whose first moment has passed moves on to its next
-    // regular occurrence.
+    // regular occurrence. One read from the file (at start, or taken in from another
+    // program) keeps its moment: a moment that passed while the program was off still
+    // comes up.
+    if (FLoadingReminders || FMerging.count(files_.RemindersFile))
+        return;
     if (Now() >= reminder.FNext && reminder.FNext == reminder.FStart)
         reminder.FNext = NextAlarm(reminder, -1);
 }

@@ -58,12 +58,28 @@ struct Recipients {
             names += " (" + Utf8EncodeWide(note) + ")";
         names += "\r\n";
     }
-    void ApplyTo(THoliminder& binding) const
+    // True when somebody the binding did not name before joins it.
+    bool ApplyTo(THoliminder& binding) const
     {
+        TOptionsList before;
+        before.SetText(binding.FRecipients);
+        bool joined = false;
+        for (int i = 0; i < people.Count() && !joined; ++i)
+            joined = before.IndexOfName(people.Name(i)) < 0;
         binding.FRecipients = Trim(people.Text());
         binding.FNames = Utf8DecodeWide(ReplaceAll(Trim(names), "\r\n", ", "));
+        return joined;
     }
 };
+
+// Somebody joined an occasion (added, or changed to it): its notice comes as a new
+// occasion's would, also when the one of the day was answered already.
+void NoticeForNewcomer(THoliminder& binding, TDateTime now, const std::vector<int>& days)
+{
+    const TDateTime first = FirstNotice(binding.FDate, now, days);
+    if (binding.FNotifyAt == 0 || first < binding.FNotifyAt)
+        binding.FNotifyAt = first;
+}
 
 int32_t NumberOf(const std::string& text)
 {
@@ -191,7 +207,8 @@ void TProject::RebuildBindings()
         try {
             auto it = byHoliday.find(b->FName);
             if (it != byHoliday.end()) {
-                it->second.ApplyTo(*b);
+                if (it->second.ApplyTo(*b))
+                    NoticeForNewcomer(*b, now, NotifyDaysOf(*b));
             } else if (NumberOf(b->FName) > 2) {
                 b->FRecipients.clear();
                 b->FNames.clear();
@@ -263,7 +280,8 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
                 b->FNotifyAt = FirstNotice(b->FDate, now, people.notifyDays);
                 bindings_->Add(std::move(b));
             } else {
-                people.ApplyTo(*it->second);
+                if (people.ApplyTo(*it->second))
+                    NoticeForNewcomer(*it->second, now, people.notifyDays);
                 bindings_->Notify(it->second, TNamedObjectEvent::Changed);
             }
         } catch (...) {

@@ -3,6 +3,8 @@
 #include "model/Project.h"
 
 #include "core/Clock.h"
+#include "core/FormatDateTime.h"
+#include "core/Unicode.h"
 #include "core/TextUtils.h"
 #include "model/NextAlarm.h"
 #include "model/NotificationTexts.h"
@@ -79,6 +81,11 @@ int TProject::ShowReminderNotification(TReminder* reminder)
         n.FID = reminder->FID;
         n.Caption = notify::kReminderTitle;
         n.Text = ReminderHtml(*reminder);
+        // Moments that passed while the program was off come up as this one notice.
+        const TDateTime now = Now();
+        n.Text += MissedReminderHtml(DueOccurrences(*reminder, now),
+                                     Utf8ToUtf16(FormatDateTime("dd.mm.yyyy hh:nn", reminder->FNext, '.')),
+                                     DateOf(reminder->FNext) == DateOf(now));
         n.CloseCode = notify::kReminderCloseCode;
         n.Sound = reminder->FSound;
         n.Menu = FDelayMenu;

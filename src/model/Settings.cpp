@@ -22,6 +22,9 @@ bool firstRun = false;
 
 // config.dat as it was last read or written here; unset while that is not known.
 std::optional<std::string> onDisk;
+// The settings as they were then, defaults filled: what the merge compares both sides with,
+// so that a default filled in here does not count as a change made here.
+std::string mergeBase;
 
 // config.dat existed but could not be read: the program runs on defaults and leaves the
 // file alone until the user changes a setting; then the file is kept aside first.
@@ -111,6 +114,7 @@ bool LoadSettings()
         onDisk = std::string();
     }
     FillSettingsDefaults(settings);
+    mergeBase = settings.Text();
     if (unreadable)
         unreadable->atLoad.Assign(settings);
     return loaded;
@@ -133,13 +137,18 @@ bool SaveSettings()
         if (onDisk && IsExistingFile(file)) {
             const std::string theirs = ReadWholeFile(file);
             if (theirs != *onDisk) {
-                const int taken = MergeExternalSettings(Settings(), *onDisk, theirs);
+                // Read as this program reads the file at start: defaults fill what it lacks.
+                TOptionsList now;
+                now.SetText(theirs);
+                FillSettingsDefaults(now);
+                const int taken = MergeExternalSettings(Settings(), mergeBase, now.Text());
                 Log("Configuration: " + file + " was changed by another program; " + std::to_string(taken) +
                     " of its settings taken in before saving");
             }
         }
         Settings().SaveToFile(file);
         onDisk = Settings().Text();
+        mergeBase = *onDisk;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -1,97 +1,160 @@
 #include "platform/DataFolderLock.h"
 
+#include "platform/Folders.h"
+
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 namespace orlinda {
 
 namespace {
 
-// The folder as one spelling: absolute, without a trailing separator, so that "dir" and
-// "/home/u/dir/" name the same locks.
-std::string Canonical(const std::string& folder)
+constexpr int kStepMs = 50;
+// How many times a tool looks at the run lock, 10 ms apart, before it takes it for the program's.
+constexpr int kRunLooks = 5;
+
+const char kRunFile[] = "Orlinda-run.lock";
+const char kWriteFile[] = "Orlinda-write.lock";
+
+std::string LockFileIn(const std::string& folder, const char* name)
 {
-    std::string path = folder;
-    if (char* real = ::realpath(folder.c_str(), nullptr)) {
-        path = real;
-        std::free(real);
+    std::string why;
+    const std::string canonical = TDataFolderLock::CanonicalFolder(folder, why);
+    if (canonical.empty())
+        return {};
+    return (canonical == "/" ? canonical : canonical + "/") + name;
+}
+
+// Takes a lock, retrying for a moment while someone only looks at it. 1 taken, 0 held by
+// another, -1 the lock file cannot be used (why says so).
+int TakeSoon(TInstanceLock& lock, int tries, std::string& why)
+{
+    for (int t = 0;; ++t) {
+        if (lock.TryAcquire())
+            return 1;
+        if (!lock.FailureReason().empty()) {
+            why = "cannot use the lock file " + lock.Path() + ": " + lock.FailureReason();
+            return -1;
+        }
+        if (t + 1 >= tries)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+} // namespace
+
+std::string TDataFolderLock::CanonicalFolder(const std::string& folder, std::string& why)
+{
+    if (folder.empty()) {
+        why = "no data folder given";
+        return {};
+    }
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, ec);
+    std::filesystem::path real;
+    if (!ec)
+        real = std::filesystem::weakly_canonical(absolute, ec);
+    if (ec || real.empty()) {
+        why = "cannot tell where the data folder " + folder + " is: " + (ec ? ec.message() : std::string("no path"));
+        return {};
+    }
+    std::string path = real.string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
 
-std::string Hash(const std::string& folder)
+std::string TDataFolderLock::RunLockFile(const std::string& folder)
 {
-    // FNV-1a, 64 bits: enough to tell the user's folders apart.
-    uint64_t h = 1469598103934665603ULL;
-    for (unsigned char c : Canonical(folder)) {
-        h ^= c;
-        h *= 1099511628211ULL;
+    return LockFileIn(folder, kRunFile);
+}
+
+std::string TDataFolderLock::WriteLockFile(const std::string& folder)
+{
+    return LockFileIn(folder, kWriteFile);
+}
+
+TDataFolderLock::TDataFolderLock(const std::string& folder) : given_(folder) {}
+
+bool TDataFolderLock::Settle(bool create, std::string& why)
+{
+    if (run_)
+        return true;
+    if (!given_.empty() && create && !CreateFolderWithParents(given_)) {
+        why = "cannot create the data folder " + given_ + ": " + std::strerror(errno ? errno : EIO);
+        return false;
     }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
+    const std::string canonical = CanonicalFolder(given_, why);
+    if (canonical.empty())
+        return false;
+    if (!IsExistingFolder(canonical)) {
+        why = "the folder " + given_ + (create ? " is not a folder" : " does not exist");
+        return false;
+    }
+    run_ = std::make_unique<TInstanceLock>(TInstanceLock::TAtPath{RunLockFile(canonical)});
+    write_ = std::make_unique<TInstanceLock>(TInstanceLock::TAtPath{WriteLockFile(canonical)});
+    return true;
 }
-
-constexpr int kStepMs = 50;
-// How many times a tool looks at the run lock, 10 ms apart, before it takes it for the program's.
-constexpr int kRunLooks = 5;
-
-} // namespace
-
-std::string TDataFolderLock::RunLockName(const std::string& folder)
-{
-    return "Orlinda-run-" + Hash(folder);
-}
-
-std::string TDataFolderLock::WriteLockName(const std::string& folder)
-{
-    return "Orlinda-write-" + Hash(folder);
-}
-
-TDataFolderLock::TDataFolderLock(const std::string& folder) : run_(RunLockName(folder)), write_(WriteLockName(folder)) {}
 
 bool TDataFolderLock::HoldForProgram(int waitMs)
 {
+    failure_.clear();
+    otherProgram_ = false;
+    if (!Settle(true, failure_))
+        return false;
     // A tool looks at the run lock for an instant: a moment's retry passes that.
-    for (int tries = 0; !run_.TryAcquire(); ++tries) {
-        if (tries >= 10)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs / 5));
+    const int run = TakeSoon(*run_, 10, failure_);
+    if (run <= 0) {
+        if (run == 0) {
+            otherProgram_ = true;
+            failure_ = "another Orlinda runs on the data folder " + given_;
+        }
+        return false;
     }
     for (int waited = 0;; waited += kStepMs) {
-        if (write_.TryAcquire())
+        if (write_->TryAcquire())
             return true;
-        if (waited >= waitMs)
+        if (!write_->FailureReason().empty())
+            failure_ = "cannot use the lock file " + write_->Path() + ": " + write_->FailureReason();
+        else if (waited >= waitMs)
+            failure_ = "orlinda-cli kept writing into the data folder " + given_ + " for " +
+                       std::to_string(waitMs / 1000) + " s";
+        if (!failure_.empty()) {
+            // Nothing is kept of a start that did not get the folder.
+            run_->Release();
             return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
     }
 }
 
 bool TDataFolderLock::AcquireForTool(int waitMs, std::string& why, void (*onWait)())
 {
+    if (!Settle(false, why))
+        return false;
     bool told = false;
     for (int waited = 0;; waited += kStepMs) {
         // The run lock free means no program runs on the folder; it is let go at once (a
         // program starting meanwhile tries it again for a moment). Another tool looks at it
         // the same way for a moment too: only a lock that stays taken is the program's.
-        bool free = false;
-        for (int look = 0; look < kRunLooks && !free; ++look) {
-            free = run_.TryAcquire();
-            if (free)
-                run_.Release();
-            else if (look + 1 < kRunLooks)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!free) {
+        const int run = TakeSoon(*run_, kRunLooks, why);
+        if (run < 0)
+            return false;
+        run_->Release();
+        if (run == 0) {
             why = "Orlinda is running on this data folder: close it first, or make the change in its window";
             return false;
         }
-        if (write_.TryAcquire())
+        if (write_->TryAcquire())
             return true;
+        if (!write_->FailureReason().empty()) {
+            why = "cannot use the lock file " + write_->Path() + ": " + write_->FailureReason();
+            return false;
+        }
         if (waited >= waitMs) {
             why = "another orlinda-cli kept writing into this data folder for " + std::to_string(waitMs / 1000) +
                   " s; try again later";
@@ -107,13 +170,16 @@ bool TDataFolderLock::AcquireForTool(int waitMs, std::string& why, void (*onWait
 
 void TDataFolderLock::Release()
 {
-    write_.Release();
-    run_.Release();
+    if (write_)
+        write_->Release();
+    if (run_)
+        run_->Release();
 }
 
 bool TDataFolderLock::ProgramRunsOn(const std::string& folder)
 {
-    return TInstanceLock::IsHeld(RunLockName(folder));
+    const std::string file = RunLockFile(folder);
+    return !file.empty() && TInstanceLock::IsFileHeld(file);
 }
 
 } // namespace orlinda

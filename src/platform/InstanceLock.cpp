@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orlinda {
 
@@ -26,7 +27,7 @@ std::string SafeName(const std::string& name)
 
 // Opens (creating when missing) a lock file of ours: no link followed, no folder, no
 // file of another user. -1 with why set on failure.
-int OpenLockFile(const std::string& path, std::string& why)
+int OpenLockFile(const std::string& path, std::string& why, bool create = true)
 {
     if (path.empty()) {
         why = "there is no folder of this user's own for it";
@@ -34,10 +35,12 @@ int OpenLockFile(const std::string& path, std::string& why)
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int err = errno;
+        if (err == ENOENT && !create)
+            return -1;
         struct stat st {};
         if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             why = "it is a symbolic link";
@@ -56,18 +59,30 @@ int OpenLockFile(const std::string& path, std::string& why)
     return fd;
 }
 
-bool LockNow(int fd)
+// 0 when taken, EWOULDBLOCK when another holder has it, else the error.
+int LockNow(int fd)
 {
     int r;
     do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
-    return r == 0;
+    return r == 0 ? 0 : errno;
+}
+
+bool HeldElsewhere(int fd)
+{
+    const int err = LockNow(fd);
+    if (err == 0)
+        ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return err == EWOULDBLOCK;
 }
 
 } // namespace
 
 TInstanceLock::TInstanceLock(std::string name) : path_(LockFilePath(name)) {}
+
+TInstanceLock::TInstanceLock(TAtPath file) : path_(std::move(file.path)) {}
 
 TInstanceLock::~TInstanceLock()
 {
@@ -95,7 +110,9 @@ bool TInstanceLock::TryAcquire()
     int fd = OpenLockFile(path_, failure_);
     if (fd < 0)
         return false;
-    if (!LockNow(fd)) {
+    if (const int err = LockNow(fd); err != 0) {
+        if (err != EWOULDBLOCK)
+            failure_ = std::string("it cannot be locked: ") + std::strerror(err);
         ::close(fd);
         return false;
     }
@@ -117,13 +134,14 @@ bool TInstanceLock::IsHeld(const std::string& name)
     const std::string path = LockFilePath(name);
     std::string why;
     int fd = OpenLockFile(path, why);
-    if (fd < 0)
-        return false;
-    const bool free = LockNow(fd);
-    if (free)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return !free;
+    return fd >= 0 && HeldElsewhere(fd);
+}
+
+bool TInstanceLock::IsFileHeld(const std::string& path)
+{
+    std::string why;
+    int fd = OpenLockFile(path, why, false);
+    return fd >= 0 && HeldElsewhere(fd);
 }
 
 } // namespace orlinda

@@ -12,14 +12,19 @@ class TInstanceLock {
 public:
     // name: "Orlinda", "OrlindaContact", … (the user id is added to the file name).
     explicit TInstanceLock(std::string name);
+    // A lock file at a path of the caller's choosing (a data folder's own lock), same rules.
+    struct TAtPath {
+        std::string path;
+    };
+    explicit TInstanceLock(TAtPath file);
     // Releases the lock when held.
     ~TInstanceLock();
     TInstanceLock(const TInstanceLock&) = delete;
     TInstanceLock& operator=(const TInstanceLock&) = delete;
 
     // Takes the lock without waiting; true when this object holds it afterwards (also when
-    // it already did). False when another holder has it or the file cannot be opened; in
-    // the second case FailureReason says why.
+    // it already did). False when another holder has it or the file cannot be opened or
+    // locked (a file system without locks); in the second case FailureReason says why.
     bool TryAcquire();
     // Why the last TryAcquire could not use the lock file at all (it is a folder, a link,
     // a file of another user, there is no private folder…); empty when it could.
@@ -30,6 +35,8 @@ public:
 
     // Whether some other object or process holds the lock of that name now.
     static bool IsHeld(const std::string& name);
+    // The same for a lock file at a path; a file that is not there is not held, and none is made.
+    static bool IsFileHeld(const std::string& path);
 
     // The lock file of a name: PrivateRuntimeFolder() + "<name>-<uid>.lock", characters
     // other than letters, digits, '-', '_' and '.' replaced by '_'; empty when there is no

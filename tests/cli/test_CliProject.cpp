@@ -130,6 +130,26 @@ TEST_F(CliProject, DueShowsTheFirstReminderThenTheOccasions)
     EXPECT_EQ(due["hiddenMenuCodes"], Json::parse("[170, 200, 300, 500, 800]"));
 }
 
+TEST_F(CliProject, DueShowsAOnceOnlyReminderWhoseMomentPassedWhileNothingRan)
+{
+    // 46083.375 is 2 March 2026 09:00, 46076.375 23 February.
+    Build("reminders", Json::array({
+        Json{{"FID", 1}, {"FName", "R1"}, {"FText", "Забрать посылку"}, {"FStart", 46083.375}, {"FNext", 46083.375},
+             {"FEnabled", 1}, {"FKind", 0}},
+        Json{{"FID", 2}, {"FName", "R2"}, {"FText", "Вынести мусор"}, {"FStart", 46076.375}, {"FNext", 46076.375},
+             {"FEnabled", 1}, {"FKind", 2}, {"FWeekDays", "1"}},
+    }));
+    Result r = Run("2026-03-03 10:00:00", {"due"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    Json due = Json::parse(r.out);
+    ASSERT_TRUE(due.is_object()) << r.out;
+    EXPECT_EQ(due["html"], "<font size=+1>Забрать посылку</font><br><font size=2>Было назначено на 02.03.2026 "
+                           "09:00</font>");
+    // The file is not changed by looking.
+    Result dump = RunCli({"dump", "--kind", "reminders", folder_ + "/reminders.dat"});
+    EXPECT_EQ(Json::parse(dump.out)[0]["FNext"], 46083.375);
+}
+
 TEST_F(CliProject, DamagedFilesAreReportedAndTheirGoodRecordsUsed)
 {
     const std::string users = folder_ + "/users.dat";

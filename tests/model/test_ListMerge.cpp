@@ -57,8 +57,8 @@ TEST(ListMerge, EachCaseOfTheThreeWayMerge)
         {"removed there, changed here", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}, {"b", "7"}}, {{"a", "1"}},
          {{"a", "1"}, {"b", "7"}}},
         {"removed here", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}, {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}},
-        {"removed here, changed there", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}}, {{"a", "1"}, {"b", "8"}},
-         {{"a", "1"}, {"b", "8"}}},
+        {"removed here, changed there: the deletion stands", {{"a", "1"}, {"b", "2"}}, {{"a", "1"}},
+         {{"a", "1"}, {"b", "8"}}, {{"a", "1"}}},
         {"no base: the file is all new", {}, {{"c", "3"}}, {{"a", "1"}}, {{"a", "1"}, {"c", "3"}}},
     };
     for (const Case& c : cases) {
@@ -97,6 +97,13 @@ TEST(ListMerge, SettingsChangedHereStayAndTheRestComeFromTheFile)
     EXPECT_EQ(mine.GetValue("Sender"), "other@example.org");
     EXPECT_EQ(mine.GetValue("New"), "2");
     EXPECT_LT(mine.IndexOfName("Old"), 0);
+
+    // A value is taken as the value it stands for, not as its stored form.
+    TOptionsList stored;
+    stored.SetValue("Signature", "\xD1 \xF3\xE2\xE0\xE6\xE5\xED\xE8\xE5\xEC,\r\n100%");
+    TOptionsList here;
+    EXPECT_EQ(MergeExternalSettings(here, "", stored.Text()), 1);
+    EXPECT_EQ(here.GetValue("Signature"), stored.GetValue("Signature"));
 }
 
 } // namespace

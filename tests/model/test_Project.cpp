@@ -7,6 +7,7 @@
 #include "model/ListPreload.h"
 #include "model/SettingsKeys.h"
 #include "model/UsageHistory.h"
+#include "support/AsNobody.h"
 
 #include <filesystem>
 #include <sys/stat.h>
@@ -258,6 +259,40 @@ TEST_F(DataSetTest, FailedSaveKeepsTheDataInMemory)
     EXPECT_EQ(project.Reminders().Count(), 1);
     std::filesystem::create_directories(dir_.File("missing/folder"));
     EXPECT_TRUE(project.SaveReminders());
+}
+
+TEST_F(DataSetTest, ADeletionThatCouldNotBeWrittenIsKeptAndWrittenNext)
+{
+    ORLINDA_AS_NOBODY();
+    P().Identities().Add(Person("A", u"Анна", At(1980, 3, 5)));
+    P().Identities().Add(Person("B", u"Борис", At(1991, 6, 1)));
+    ASSERT_TRUE(P().SaveIdentities());
+    // Another program changes Анна in the file meanwhile.
+    {
+        TOptionsList otherSettings;
+        TProject other(TProjectFiles::InFolder(dir_.Path()), {}, &otherSettings);
+        other.LoadIdentities();
+        other.Identities().FindByName("A")->FEmail = "anna@example.org";
+        ASSERT_TRUE(other.SaveIdentities());
+    }
+    const std::string theirs = ReadFile(dir_.File("users.dat"));
+
+    // Here she is deleted while the folder cannot be written: the save says so, the
+    // other program's file stays whole, and the deletion stays here.
+    ASSERT_EQ(::chmod(dir_.Path().c_str(), 0500), 0);
+    P().Identities().Remove(P().Identities().FindByName("A"));
+    EXPECT_FALSE(P().SaveIdentities());
+    ::chmod(dir_.Path().c_str(), 0700);
+    EXPECT_EQ(ReadFile(dir_.File("users.dat")), theirs);
+    EXPECT_EQ(P().Identities().FindByName("A"), nullptr);
+
+    // The next save writes it: she does not come back.
+    ASSERT_TRUE(P().SaveIdentities());
+    TOptionsList againSettings;
+    TProject again(TProjectFiles::InFolder(dir_.Path()), {}, &againSettings);
+    again.LoadIdentities();
+    EXPECT_EQ(again.Identities().FindByName("A"), nullptr);
+    EXPECT_NE(again.Identities().FindByName("B"), nullptr);
 }
 
 TEST_F(DataSetTest, ReadOnlyProjectWritesNothing)

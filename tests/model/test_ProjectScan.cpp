@@ -1,7 +1,10 @@
 // The event scan, what the notification window is handed, and the user's answers.
 #include "ProjectFixture.h"
 
+#include "core/Unicode.h"
 #include "model/NotificationTexts.h"
+
+#include <functional>
 
 using namespace orlinda;
 using namespace orlinda::test;
@@ -290,6 +293,153 @@ TEST_F(ScanTest, RemovingTheShownRecordClosesTheWindow)
     EXPECT_FALSE(window_.Available());
     P().Bindings().Remove(b);
     EXPECT_TRUE(window_.Available());
+}
+
+} // namespace
+
+namespace {
+
+// Reminders made while the program ran, then the program closed until Monday 2 March
+// 09:05: every moment that passed meanwhile comes up at the next start, several moments of
+// one reminder as one notice that says how many.
+TEST_F(ScanTest, MomentsThatPassedWhileTheProgramWasOffComeUpAtTheNextStart)
+{
+    struct Case {
+        const char16_t* text;
+        int kind;
+        const char* weekDays;
+        TDateTime start;
+        const char16_t* says;
+    };
+    const Case cases[] = {
+        {u"Один раз", ReminderOnce, "", At(2026, 2, 27, 18, 0), u"Было назначено на 27.02.2026 18:00"},
+        {u"По понедельникам", ReminderWeekDays, "1", At(2026, 2, 9, 9, 0), u"Пропущено 4 раза, впервые 09.02.2026 09:00"},
+        {u"Каждый месяц", ReminderMonthly, "", At(2025, 12, 2, 8, 0), u"Пропущено 4 раза, впервые 02.12.2025 08:00"},
+        {u"Каждый день", ReminderDaily, "", At(2026, 2, 25, 8, 0), u"Пропущено 6 раз, впервые 25.02.2026 08:00"},
+        {u"Раз в год", ReminderYearly, "", At(2025, 3, 2, 9, 0), u"Пропущено 2 раза, впервые 02.03.2025 09:00"},
+    };
+    const TDateTime now = clock_.Now();
+    clock_.Set(At(2025, 1, 1, 12, 0));
+    for (const Case& c : cases)
+        P().Reminders().Add(Reminder(c.text, c.start, c.kind, c.weekDays));
+
+    clock_.Set(now);
+    MakeProject();
+    P().LoadAll();
+    window_.SetStacks(true);
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::u16string& html = window_.Showing()[i].Text;
+        EXPECT_NE(html.find(cases[i].text), std::u16string::npos) << Utf16ToUtf8(html);
+        EXPECT_NE(html.find(cases[i].says), std::u16string::npos) << Utf16ToUtf8(html);
+    }
+    // Answered, each goes on to its next regular moment from now; the once-only one is done.
+    for (int i = 0; i < P().Reminders().Count(); ++i) {
+        TReminder* r = P().Reminders().Get(i);
+        P().AnswerNotification(r->FID, 2);
+        EXPECT_TRUE(r->FNext == 0 ? r->FKind == ReminderOnce : r->FNext > now) << Utf16ToUtf8(r->FText);
+    }
+}
+
+TEST_F(ScanTest, AReminderDueNowSaysNothingOfMissedMoments)
+{
+    EXPECT_EQ(MissedReminderHtml(1, u"02.03.2026 09:00", true), u"");
+    EXPECT_EQ(MissedReminderHtml(0, u"", false), u"");
+    EXPECT_EQ(MissedReminderHtml(21, u"x", true), u"<br><font size=2>Пропущено 21 раз, впервые x</font>");
+    AddReminder(u"Сейчас", At(2026, 3, 2, 9, 0), ReminderDaily);
+    P().ScanTick();
+    ASSERT_TRUE(window_.Last());
+    EXPECT_EQ(window_.Last()->Text, u"<font size=+1>Сейчас</font>");
+}
+
+} // namespace
+
+namespace {
+
+// Today's notices answered, an occasion of today that somebody joins (a person added, a
+// birthday moved to today, a holiday chosen) comes up again; a change that brings nobody
+// new does not.
+TEST_F(ScanTest, AnOccasionJoinedOnItsDayAfterItsNoticeWasAnsweredComesUp)
+{
+    window_.SetStacks(true);
+    P().Holidays().Add(Holiday(5, u"Праздник сегодня", "2.3"));
+    P().ComputeHolidayDates();
+    auto answerAll = [&] {
+        for (const TNotification& n : std::vector<TNotification>(window_.Showing()))
+            for (int32_t id : n.Members.empty() ? std::vector<int32_t>{n.FID} : n.Members)
+                P().AnswerNotification(id, 7);
+        window_.CloseNotification();
+    };
+    P().Identities().Add(Person("A", u"Анна", At(1980, 3, 2), "5=+\r\n"));
+    P().ScanTick();
+    ASSERT_EQ(window_.Showing().size(), 1u);
+    answerAll();
+    P().ScanTick();
+    ASSERT_EQ(window_.ShownCount(), 1);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char16_t* shows; // nullptr: nothing comes up
+    };
+    const Step steps[] = {
+        {"a person born today added", [&] { P().Identities().Add(Person("B", u"Борис", At(1991, 3, 2))); }, u"Борис"},
+        {"a birthday moved to today",
+         [&] {
+             P().Identities().Add(Person("C", u"Вера", At(1975, 6, 1)));
+             TIdentity* vera = P().Identities().FindByName("C");
+             vera->FBirthday = At(1975, 3, 2);
+             P().Identities().Notify(vera, TNamedObjectEvent::Changed);
+         },
+         u"Вера"},
+        {"today's holiday chosen", [&] { P().Identities().Add(Person("D", u"Дмитрий", 0, "5=+\r\n")); }, u"Дмитрий"},
+        {"a change that adds nobody",
+         [&] {
+             TIdentity* anna = P().Identities().FindByName("A");
+             anna->FEmail = "anna@example.org";
+             P().Identities().Notify(anna, TNamedObjectEvent::Changed);
+         },
+         nullptr},
+    };
+    for (const Step& step : steps) {
+        const int before = window_.ShownCount();
+        step.change();
+        P().ScanTick();
+        if (!step.shows) {
+            EXPECT_EQ(window_.ShownCount(), before) << step.what;
+            continue;
+        }
+        ASSERT_EQ(window_.ShownCount(), before + 1) << step.what;
+        EXPECT_NE(window_.Last()->Text.find(step.shows), std::u16string::npos) << step.what;
+        answerAll();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScanTest, AReminderTakenInFromAnotherProgramKeepsAMomentThatHasPassed)
+{
+    // This program knows the (empty) reminders file; another one adds a reminder for 09:00...
+    P().Reminders().Add(Reminder(u"Своё", At(2026, 3, 9, 9, 0)));
+    const TDateTime now = clock_.Now();
+    clock_.Set(At(2026, 3, 2, 8, 0));
+    {
+        TOptionsList otherSettings;
+        TProject other(TProjectFiles::InFolder(dir_.Path()), {}, &otherSettings);
+        other.LoadReminders();
+        other.Reminders().Add(Reminder(u"Чужое", At(2026, 3, 2, 9, 0)));
+        ASSERT_TRUE(other.SaveReminders());
+    }
+    // ...and at 09:05 this one saves, taking it in: it is due, not dropped.
+    clock_.Set(now);
+    ASSERT_TRUE(P().SaveReminders());
+    ASSERT_EQ(P().Reminders().Count(), 2);
+    P().ScanTick();
+    ASSERT_TRUE(window_.Last());
+    EXPECT_NE(window_.Last()->Text.find(u"Чужое"), std::u16string::npos);
 }
 
 } // namespace

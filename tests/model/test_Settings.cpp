@@ -1,5 +1,7 @@
 #include "model/Settings.h"
 
+#include "core/Unicode.h"
+#include "core/ValueEscaping.h"
 #include "model/Paths.h"
 #include "model/SettingsKeys.h"
 #include "platform/Folders.h"
@@ -142,3 +144,69 @@ TEST_F(SettingsTest, TheSettingsFileStaysTheUsersAlone)
     ASSERT_EQ(::stat(AppPaths().ConfigFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+namespace {
+
+// A value another program wrote, in its stored form: Cyrillic, a per cent sign, a line break.
+const std::string kSignature = Utf8ToCp1251("С уважением,\r\n100%");
+
+TEST_F(SettingsTest, WhatAnotherProgramWroteIsTakenInAsItsValue)
+{
+    const std::string file = AppPaths().ConfigFile;
+    WriteFile(file, "Sender=me@example.org\r\n");
+    ASSERT_TRUE(LoadSettings());
+    // Meanwhile another program sets the signature, and a skin: a key this program had
+    // only filled with its default.
+    WriteFile(file, "Sender=me@example.org\r\nSignature=" + EscapeValue(kSignature) + "\r\nSkin=Dark\r\n");
+    Settings().SetValue(SettingsKey::SMTPHost, "smtp.example.org");  // changed here
+    ASSERT_TRUE(SaveSettings());
+
+    for (bool again : {false, true}) {
+        EXPECT_EQ(Settings().GetValue("Signature"), kSignature) << again;
+        EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Dark") << again;
+        EXPECT_EQ(Settings().GetValue(SettingsKey::SMTPHost), "smtp.example.org") << again;
+        EXPECT_EQ(Settings().GetValue(SettingsKey::Sender), "me@example.org") << again;
+        // Read back from the file as the next start reads it.
+        Settings().Clear();
+        ASSERT_TRUE(LoadSettings());
+    }
+}
+
+TEST_F(SettingsTest, AKeyTheOtherProgramDroppedComesBackAsItsDefault)
+{
+    const std::string file = AppPaths().ConfigFile;
+    WriteFile(file, "Skin=Dark\r\nSender=me@example.org\r\n");
+    ASSERT_TRUE(LoadSettings());
+    WriteFile(file, "Sender=me@example.org\r\n");
+    Settings().SetValue(SettingsKey::SMTPHost, "smtp.example.org");
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_TRUE(Settings().GetBool(SettingsKey::CloseToTray)) << "defaults filled here are not taken away";
+}
+
+TEST_F(SettingsTest, AFailedSaveLosesNeitherSide)
+{
+    ORLINDA_AS_NOBODY();
+    const std::string file = AppPaths().ConfigFile;
+    WriteFile(file, "Sender=me@example.org\r\n");
+    ASSERT_TRUE(LoadSettings());
+    const std::string theirs = "Sender=me@example.org\r\nSignature=" + EscapeValue(kSignature) + "\r\n";
+    WriteFile(file, theirs);
+    Settings().SetValue(SettingsKey::SMTPHost, "smtp.example.org");
+
+    // The folder cannot be written: the save says so and the other program's file stays.
+    ASSERT_EQ(::chmod(AppPaths().UserFolder.c_str(), 0500), 0);
+    EXPECT_FALSE(SaveSettings());
+    ::chmod(AppPaths().UserFolder.c_str(), 0700);
+    EXPECT_EQ(ReadFile(file), theirs);
+    EXPECT_EQ(Settings().GetValue(SettingsKey::SMTPHost), "smtp.example.org");
+
+    // The next save writes both.
+    ASSERT_TRUE(SaveSettings());
+    Settings().Clear();
+    ASSERT_TRUE(LoadSettings());
+    EXPECT_EQ(Settings().GetValue("Signature"), kSignature);
+    EXPECT_EQ(Settings().GetValue(SettingsKey::SMTPHost), "smtp.example.org");
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The single-instance lock and the shared block: both in the user's private runtime folder,
 // named by one rule; a lock file that cannot be used says why instead of passing for a
 // running instance.
+#include "platform/Folders.h"
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFiles.h"
 #include "platform/SharedMemory.h"
@@ -129,4 +130,20 @@ TEST(InstanceLock, WithoutARuntimeFolderNothingGoesToTheSharedTemporaryFolder)
         ::setenv(k.c_str(), v.c_str(), 1);
     EXPECT_EQ(lock.rfind(home.Path() + "/.cache/orlinda/", 0), 0u) << lock;
     EXPECT_EQ(block.rfind(home.Path() + "/.cache/orlinda/", 0), 0u) << block;
+}
+
+TEST(InstanceLock, ALockFileAtAPathIsLookedAtWithoutBeingMade)
+{
+    TempDir folder;
+    const std::string path = folder.File("Orlinda-run.lock");
+    EXPECT_FALSE(TInstanceLock::IsFileHeld(path));
+    EXPECT_FALSE(IsExistingFile(path)) << "looking makes no file";
+    TInstanceLock first(TInstanceLock::TAtPath{path}), second(TInstanceLock::TAtPath{path});
+    ASSERT_TRUE(first.TryAcquire());
+    EXPECT_TRUE(TInstanceLock::IsFileHeld(path));
+    EXPECT_FALSE(second.TryAcquire());
+    EXPECT_TRUE(second.FailureReason().empty()) << "busy is no failure";
+    first.Release();
+    EXPECT_FALSE(TInstanceLock::IsFileHeld(path));
+    EXPECT_TRUE(second.TryAcquire());
 }

@@ -118,8 +118,10 @@ std::string DefaultHolidaysFile()
     return paths.HolidaysFile;
 }
 
-std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder)
+std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder, bool create)
 {
+    if (create && !CreateFolderWithParents(folder))
+        throw Error("cannot create the data folder " + folder + ": " + std::strerror(errno ? errno : EIO));
     auto lock = std::make_unique<TDataFolderLock>(folder);
     std::string why;
     if (!lock->AcquireForTool(60000, why, [] {

@@ -92,6 +92,8 @@ std::string DefaultHolidaysFile();
 // minute, saying so on standard error) while another orlinda-cli writes there. The
 // folder is the user's data folder (AppPaths().UserFolder) or the folder of the file
 // written. Keep the lock until the writing is done.
-std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder);
+// create: the data folder itself, made first when it is not there yet (a folder that is not
+// there has no lock to take).
+std::unique_ptr<TDataFolderLock> LockForWriting(const std::string& folder, bool create = false);
 
 } // namespace orlinda::cli

@@ -161,7 +161,7 @@ int Run(Context& context)
     // One writer at a time: the people are read under the lock they are written under.
     std::unique_ptr<TDataFolderLock> lock;
     if (!dryRun)
-        lock = LockForWriting(AppPaths().UserFolder);
+        lock = LockForWriting(AppPaths().UserFolder, true);
     // Read-only until the import itself: a failed or dry run writes nothing at all.
     auto loaded = LoadProject(false);
     TProject& p = *loaded->project;

@@ -35,7 +35,7 @@ int Run(Context& context)
 
     std::unique_ptr<TDataFolderLock> lock;
     if (save)
-        lock = LockForWriting(AppPaths().UserFolder);
+        lock = LockForWriting(AppPaths().UserFolder, true);
     auto loaded = LoadProject(save);
     TProject& p = *loaded->project;
     bool saved = true;

@@ -5,6 +5,7 @@
 #include "core/Windows1251.h"
 #include "model/Holiday.h"
 #include "model/Identity.h"
+#include "model/NextAlarm.h"
 #include "model/Paths.h"
 #include "model/Reminder.h"
 #include "platform/Folders.h"
@@ -141,7 +142,9 @@ bool WriteDemoData(TDateTime now)
         r->FName = NewRecordKey();
         r->FText = text;
         r->FStart = start;
-        r->FNext = start;
+        // As the program sets a reminder just made: one whose first moment has passed is
+        // next due at its next regular occurrence.
+        r->FNext = now >= start ? NextOccurrence(kind, start, weekDays, now) : start;
         r->FKind = kind;
         r->FWeekDays = weekDays;
         r->FEnabled = enabled ? 1 : 0;
