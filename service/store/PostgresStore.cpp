@@ -47,14 +47,15 @@ constexpr const char* kTextFilter =
 // The statements, prepared once a connection under their names.
 const std::pair<const char*, std::string> kStatements[] = {
     {"texts", std::string("SELECT wish_id, holiday, sex, style, target, min_age, max_age, body") + kTextFilter +
-                  " ORDER BY wish_id LIMIT $5::integer OFFSET $6::integer"},
+                  " ORDER BY wish_id LIMIT $5::integer OFFSET $6::bigint"},
     {"count", std::string("SELECT COUNT(*)") + kTextFilter},
     {"put_text", "INSERT INTO greetings (wish_id, holiday, sex, style, target, min_age, max_age, body)"
                  " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (wish_id) DO UPDATE SET"
                  " holiday = EXCLUDED.holiday, sex = EXCLUDED.sex, style = EXCLUDED.style, target = EXCLUDED.target,"
                  " min_age = EXCLUDED.min_age, max_age = EXCLUDED.max_age, body = EXCLUDED.body"},
     {"add_usage", "INSERT INTO usage (identity, holiday, wish, year) VALUES ($1, $2, $3, $4)"},
-    {"usage_after", "SELECT number, identity, holiday, wish, year FROM usage WHERE number > $1::bigint ORDER BY number"},
+    {"usage_after", "SELECT number, identity, holiday, wish, year FROM usage WHERE number > $1::bigint ORDER BY number"
+                    " LIMIT $2::integer"},
     {"add_feedback", "INSERT INTO feedback (received, message, sender, debug) VALUES"
                      " (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3) RETURNING id"},
     {"mark_read", "UPDATE feedback SET is_read = 1 WHERE id = $1::bigint"},
@@ -121,10 +122,10 @@ public:
         });
     }
 
-    std::vector<TUsageRecord> UsageAfter(int64_t after) override
+    std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) override
     {
         std::lock_guard guard(lock_);
-        TResult r = Run("usage_after", {std::to_string(after)});
+        TResult r = Run("usage_after", {std::to_string(after), std::to_string(limit)});
         std::vector<TUsageRecord> records;
         for (int i = 0; i < r.Rows(); ++i)
             records.push_back({r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), static_cast<int32_t>(r.Int(i, 2)),

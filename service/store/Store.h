@@ -17,7 +17,8 @@ struct TServiceText {
 // The filters of a greeting request; 0 means any.
 struct TTextQuery {
     int32_t holiday = 0, sex = 0, style = 0, target = 0;
-    int offset = 0, limit = 10;
+    int64_t offset = 0;
+    int limit = 10;
 };
 
 struct TUsageRecord {
@@ -49,8 +50,8 @@ public:
 
     // Numbers the records in arrival order.
     virtual void AddUsage(const std::vector<TUsageRecord>& records) = 0;
-    // The records numbered above `after`.
-    virtual std::vector<TUsageRecord> UsageAfter(int64_t after) = 0;
+    // The first `limit` records numbered above `after`.
+    virtual std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) = 0;
 
     virtual int64_t AddFeedback(const TFeedbackMessage& message) = 0;
     virtual std::vector<TFeedbackMessage> Feedback(bool unreadOnly) = 0;
