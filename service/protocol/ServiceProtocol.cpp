@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 namespace orlinda::service {
 
@@ -114,6 +116,16 @@ std::string DecodeText(const std::string& base64, const char* name)
     return CheckedText(Cp1251ToUtf8(Base64Decode(base64)), name);
 }
 
+// 128 random bits in hex: a request's own key.
+std::string RequestKey()
+{
+    thread_local std::mt19937_64 random(std::random_device{}());
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return text;
+}
+
 } // namespace
 
 std::map<std::string, std::string> ParseForm(const std::string& body)
@@ -204,6 +216,7 @@ std::string AnswerContact(TServiceStore& store, const std::map<std::string, std:
         }
         m.debug = CheckedText(Cp1251ToUtf8(unpacked), "DebugInfo");
     }
+    m.key = RequestKey();
     store.AddFeedback(m);
     return "OK";
 }

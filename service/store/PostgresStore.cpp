@@ -56,8 +56,11 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"add_usage", "INSERT INTO usage (identity, holiday, wish, year) VALUES ($1, $2, $3, $4)"},
     {"usage_after", "SELECT number, identity, holiday, wish, year FROM usage WHERE number > $1::bigint ORDER BY number"
                     " LIMIT $2::integer"},
-    {"add_feedback", "INSERT INTO feedback (received, message, sender, debug) VALUES"
-                     " (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3) RETURNING id"},
+    // Once a request: sent again after a lost connection, it finds the row of the first time.
+    {"add_feedback", "INSERT INTO feedback (received, message, sender, debug, request_key) VALUES"
+                     " (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4)"
+                     " ON CONFLICT (request_key) DO NOTHING RETURNING id"},
+    {"feedback_by_key", "SELECT id FROM feedback WHERE request_key = $1"},
     {"mark_read", "UPDATE feedback SET is_read = 1 WHERE id = $1::bigint"},
     {"texts_version", "SELECT version FROM texts_version"},
 };
@@ -136,7 +139,14 @@ public:
     int64_t AddFeedback(const TFeedbackMessage& m) override
     {
         std::lock_guard guard(lock_);
-        return Run("add_feedback", {m.message, m.sender, m.debug}).Int(0, 0);
+        if (m.key.empty())
+            throw std::invalid_argument("a feedback message without its request's key");
+        {
+            TResult added = Run("add_feedback", {m.message, m.sender, m.debug, m.key});
+            if (added.Rows() == 1)
+                return added.Int(0, 0);
+        }
+        return Run("feedback_by_key", {m.key}).Int(0, 0);
     }
 
     std::vector<TFeedbackMessage> Feedback(bool unreadOnly) override
@@ -149,7 +159,7 @@ public:
                                                           " feedback ORDER BY id"));
         std::vector<TFeedbackMessage> messages;
         for (int i = 0; i < r.Rows(); ++i)
-            messages.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Int(i, 5) != 0});
+            messages.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Int(i, 5) != 0, {}});
         return messages;
     }
 
@@ -189,6 +199,8 @@ private:
         if (PQstatus(connection_) != CONNECTION_OK)
             throw std::runtime_error(std::string("PostgreSQL: cannot connect: ") + PQerrorMessage(connection_));
         PQsetClientEncoding(connection_, "UTF8");
+        // The server's notices ("already exists, skipping") are not the operator's business.
+        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
         Migrate();
         for (const auto& [name, sql] : kStatements)
             TResult(connection_, PQprepare(connection_, name, sql.c_str(), 0, nullptr), PGRES_COMMAND_OK);
@@ -213,30 +225,57 @@ private:
         }
     }
 
-    void Execute(const char* sql) { TResult(connection_, PQexec(connection_, sql), PGRES_COMMAND_OK); }
+    // A statement without values; outside a transaction a lost connection is made again
+    // once (never for COMMIT: on a new connection it would commit nothing and say OK).
+    void Execute(const char* sql, bool reconnect = true)
+    {
+        PGresult* result = PQexec(connection_, sql);
+        if (reconnect && inTransaction_ == 0 && PQstatus(connection_) == CONNECTION_BAD) {
+            PQclear(result);
+            Connect();
+            result = PQexec(connection_, sql);
+        }
+        TResult(connection_, result, PGRES_COMMAND_OK);
+    }
 
+    // The work in one transaction. Lost before COMMIT, nothing of it was stored: it is done
+    // once more on a new connection. Lost at COMMIT, nobody knows: the failure is raised.
     template <class Work>
     void Transaction(const Work& work)
     {
-        Execute("BEGIN");
-        ++inTransaction_;
-        try {
-            work();
-            --inTransaction_;
-            Execute("COMMIT");
-        } catch (...) {
-            --inTransaction_;
-            PQclear(PQexec(connection_, "ROLLBACK"));
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Execute("BEGIN");
+                ++inTransaction_;
+                work();
+                --inTransaction_;
+            } catch (...) {
+                if (inTransaction_ > 0)
+                    --inTransaction_;
+                if (PQstatus(connection_) != CONNECTION_BAD) {
+                    PQclear(PQexec(connection_, "ROLLBACK"));
+                    throw;
+                }
+                if (attempt > 0 || inTransaction_ > 0)
+                    throw;
+                Connect();
+                continue;
+            }
+            Execute("COMMIT", false);
+            return;
         }
     }
 
-    // Each migration once, in order; services starting together wait for each other.
+    // Each migration once, in order; services starting together wait for each other, the
+    // version table too is made under the lock.
     void Migrate()
     {
-        Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         Transaction([this] {
             TResult(connection_, PQexec(connection_, "SELECT pg_advisory_xact_lock(7317001)"));
+            TResult exists(connection_, PQexec(connection_, "SELECT to_regclass('schema_version') IS NOT NULL"));
+            if (exists.Text(0, 0) != "t")
+                TResult(connection_, PQexec(connection_, "CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+                        PGRES_COMMAND_OK);
             TResult current(connection_, PQexec(connection_, "SELECT COALESCE(MAX(version), 0) FROM schema_version"));
             const int64_t done = current.Int(0, 0);
             for (const TMigration& m : Migrations("postgresql")) {

@@ -141,7 +141,8 @@ public:
             db_, "SELECT number, identity, holiday, wish, year FROM usage WHERE number > ?1 ORDER BY number LIMIT ?2");
         dataVersion_ = std::make_unique<TStatement>(db_, "PRAGMA data_version");
         addFeedback_ = std::make_unique<TStatement>(
-            db_, "INSERT INTO feedback (received, message, sender, debug) VALUES (datetime('now'), ?1, ?2, ?3)");
+            db_, "INSERT INTO feedback (received, message, sender, debug, request_key)"
+                 " VALUES (datetime('now'), ?1, ?2, ?3, NULLIF(?4, ''))");
     }
     ~TSqliteStore() override
     {
@@ -222,7 +223,7 @@ public:
     int64_t AddFeedback(const TFeedbackMessage& m) override
     {
         std::lock_guard guard(lock_);
-        TStatement::TUse(*addFeedback_).Bind(1, m.message).Bind(2, m.sender).Bind(3, m.debug).Run();
+        TStatement::TUse(*addFeedback_).Bind(1, m.message).Bind(2, m.sender).Bind(3, m.debug).Bind(4, m.key).Run();
         return sqlite3_last_insert_rowid(db_);
     }
 
@@ -236,7 +237,7 @@ public:
         TStatement::TUse s(statement);
         std::vector<TFeedbackMessage> messages;
         while (s.Step())
-            messages.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0});
+            messages.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, {}});
         return messages;
     }
 

@@ -30,6 +30,7 @@ struct TFeedbackMessage {
     int64_t id = 0;
     std::string received, message, sender, debug;
     bool read = false;
+    std::string key;  // the request's own, so that storing it again stores it once
 };
 
 struct TServiceStats {
