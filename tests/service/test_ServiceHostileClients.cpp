@@ -158,7 +158,10 @@ TEST_P(ServiceHostileClients, UsageComesBackAPageAtATime)
 
 TEST_P(ServiceHostileClients, TheLastBatchNumberAndTheLargestBatchAreAnswered)
 {
-    EXPECT_NE(RunService({"--batch", "1001", "--data", data_.File("elsewhere")}).code, 0);
+    // Refused at once (an old service went on to listen: `timeout` ends it).
+    const CliResult refused = RunProgram("timeout", {"10", ServicePath(), "--batch", "1001", "--data", data_.File("elsewhere"),
+                                                     "--listen", "127.0.0.1:" + std::to_string(FreePort())});
+    EXPECT_EQ(refused.code, 2) << refused.err;
     ASSERT_NO_FATAL_FAILURE(StartServer({"--batch", "1000"}));
     const auto answer = Post("greetings.php", "Action=GetGreetings&Param2=1&Param4=1000000&Param8=1");
     EXPECT_EQ(answer.first, "200");
