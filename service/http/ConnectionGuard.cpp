@@ -27,6 +27,8 @@ struct TConnection {
     std::string address;
     Clock::time_point deadline = Clock::time_point::max();
     bool shut = false;
+    bool waiting = true;              // for its next request head
+    Clock::time_point waitingSince;
 };
 
 // The state of the one guard of the process.
@@ -103,18 +105,40 @@ bool Admit(int socket, const sockaddr_storage& peer)
         ::close(old->second.anchor);  // a connection from the same port again: the old one is gone
         s.connections.erase(old);
     }
-    s.connections[key] = {anchor, key.first, Clock::now() + s.limits.headTime, false};
+    const auto now = Clock::now();
+    s.connections[key] = {anchor, key.first, now + s.limits.headTime, false, true, now};
+    // Connections that wait for their request head hold the server's threads: past the most
+    // that may, the one waiting longest is let go, so that a thread stays free for the newest.
+    int waiting = 0;
+    for (const auto& [k, c] : s.connections)
+        waiting += c.waiting && !c.shut;
+    while (waiting > s.limits.mostWaiting) {
+        TConnection* longest = nullptr;
+        for (auto& [k, c] : s.connections)
+            if (c.waiting && !c.shut && (!longest || c.waitingSince < longest->waitingSince))
+                longest = &c;
+        ::shutdown(longest->anchor, SHUT_RDWR);
+        longest->shut = true;
+        --waiting;
+    }
     return true;
 }
 
-void SetDeadline(const std::string& address, int port, Clock::duration after)
+// The connection's next deadline (none: Clock::duration::max()), and whether it now waits
+// for a request head.
+void SetDeadline(const std::string& address, int port, Clock::duration after, bool waiting)
 {
     if (!state)
         return;
     std::lock_guard guard(state->lock);
     const auto it = state->connections.find({address, port});
-    if (it != state->connections.end())
-        it->second.deadline = after == Clock::duration::max() ? Clock::time_point::max() : Clock::now() + after;
+    if (it == state->connections.end())
+        return;
+    const auto now = Clock::now();
+    it->second.deadline = after == Clock::duration::max() ? Clock::time_point::max() : now + after;
+    if (waiting && !it->second.waiting)
+        it->second.waitingSince = now;
+    it->second.waiting = waiting;
 }
 
 void Watch(TGuardState& s)
@@ -160,18 +184,19 @@ TConnectionGuard::~TConnectionGuard()
 
 void TConnectionGuard::HeadArrived(const std::string& address, int port, bool bodyFollows)
 {
-    SetDeadline(address, port, bodyFollows && state ? Clock::duration(state->limits.bodyTime) : Clock::duration::max());
+    SetDeadline(address, port, bodyFollows && state ? Clock::duration(state->limits.bodyTime) : Clock::duration::max(),
+                false);
 }
 
 void TConnectionGuard::BodyArrived(const std::string& address, int port)
 {
-    SetDeadline(address, port, Clock::duration::max());
+    SetDeadline(address, port, Clock::duration::max(), false);
 }
 
 void TConnectionGuard::Answered(const std::string& address, int port)
 {
     if (state)
-        SetDeadline(address, port, Clock::duration(state->limits.keepAlive + state->limits.headTime));
+        SetDeadline(address, port, Clock::duration(state->limits.keepAlive + state->limits.headTime), true);
 }
 
 int TConnectionGuard::FindListeningSocket(int port)

@@ -6,7 +6,9 @@
 // every thread busy. The guard admits at most `perAddress` connections from one address
 // (more are closed as soon as they are accepted) and closes a connection whose request
 // head is not complete `headTime` after it was opened or after its previous answer, or
-// whose body is not in `bodyTime` after its head.
+// whose body is not in `bodyTime` after its head. When more than `mostWaiting` connections
+// wait for their request head at once, the one waiting longest is closed: threads stay free
+// for new clients however many addresses a slow client has.
 //
 // cpp-httplib has no hook for accepted connections: the program's own accept() stands in
 // front of the C library's for the listening socket being guarded (and passes every other
@@ -20,6 +22,7 @@ namespace orlinda::service {
 
 struct TGuardLimits {
     int perAddress = 16;
+    int mostWaiting = 32;  // connections waiting for their request head at once, from all addresses
     std::chrono::milliseconds headTime{5000};
     std::chrono::milliseconds bodyTime{30000};
     std::chrono::milliseconds keepAlive{5000};  // the server's own wait for the next request

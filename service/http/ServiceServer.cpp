@@ -193,7 +193,9 @@ int Serve(TServiceStore& store, const TServerOptions& options)
         std::cerr << "orlinda-service: the listening socket of port " << options.port << " is not found\n";
         return 1;
     }
-    TConnectionGuard guard(listening, options.limits);
+    TGuardLimits limits = options.limits;
+    limits.mostWaiting = std::max(1, threads / 2);
+    TConnectionGuard guard(listening, limits);
     running = server.get();
     std::signal(SIGINT, Stop);
     std::signal(SIGTERM, Stop);
