@@ -7,6 +7,7 @@
 # one address hold. Prints wrk's requests a second and latency percentiles.
 # Targets on 2 cores: >= 5,000 batches/s on SQLite, >= 3,000/s on PostgreSQL, p99 < 20 ms.
 #   bench/service_load.sh [sqlite|postgresql] [BUILD_DIR] [SECONDS]
+# DRIP=0 runs it without the drip client (for a figure to compare with).
 set -euo pipefail
 engine=${1:-sqlite}
 build=${2:-build}
@@ -67,8 +68,12 @@ while time.time() < end:
         c[:] = connect()
     time.sleep(0.5)
 PY
-python3 "$data/drip.py" "$port" "$((seconds + 5))" &
-drip=$!
-sleep 2
-echo "orlinda-service on $engine, a drip client holding 64 connections:"
+if [ "${DRIP:-1}" != 0 ]; then
+  python3 "$data/drip.py" "$port" "$((seconds + 5))" &
+  drip=$!
+  sleep 2
+  echo "orlinda-service on $engine, a drip client holding 64 connections:"
+else
+  echo "orlinda-service on $engine:"
+fi
 wrk -t2 -c16 -d"${seconds}s" --latency -s "$data/post.lua" "http://127.0.0.1:$port/greetings.php"
