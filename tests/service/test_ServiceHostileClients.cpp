@@ -85,6 +85,11 @@ TEST_P(ServiceHostileClients, BodiesPastOneMebibyteAreRefusedHoweverFramed)
                                      "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big;
     EXPECT_EQ(RawRequest(port_, ChunkedPost("/contact.php", big)), "413");
     EXPECT_EQ(RawRequest(port_, lengthFramed), "413");
+    const std::string packed = GzipCompress(big);  // a few kilobytes
+    EXPECT_EQ(RawRequest(port_, "POST /contact.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                                "Content-Encoding: gzip\r\nContent-Length: " + std::to_string(packed.size()) + "\r\n\r\n" +
+                                packed),
+              "413");
     EXPECT_EQ(RawRequest(port_, ChunkedPost("/elsewhere", big)), "413");
     // Just under the limit, chunked, is a request like any other.
     EXPECT_EQ(RawRequest(port_, ChunkedPost("/contact.php", "Action=SendComment&MessageText=" + std::string(900000, 'Q'))),
