@@ -1,7 +1,7 @@
 // orlinda-service: the other side of Orlinda's greeting, feedback and update services.
 //
 //   orlinda-service [--data DIR] [--database URL] [--listen ADDR:PORT] [--batch N] [--rate N]
-//                   [--threads N] [--cert FILE --key FILE]
+//                   [--threads N] [--cert FILE --key FILE] [--per-address N]
 //   orlinda-service stats    [--data DIR] [--json]
 //   orlinda-service feedback [--data DIR] [--json] [--all] [--show ID] [--mark-read ID]
 //   orlinda-service texts import FILE [--data DIR]
@@ -37,8 +37,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  orlinda-service [--data DIR] [--listen ADDR:PORT] [--batch N] [--rate N] [--threads N]\n"
-    "                  [--cert FILE --key FILE]\n"
-    "                  [--per-address N]\n"
+    "                  [--cert FILE --key FILE] [--per-address N]\n"
     "      serves greetings.php, contact.php and update/ (default 127.0.0.1:8080)\n"
     "  orlinda-service stats [--data DIR] [--json]\n"
     "      texts per occasion, usage reports, feedback waiting\n"
@@ -52,7 +51,7 @@ constexpr const char* kUsage =
     "DIR holds orlinda-service.db (SQLite) and the update/ folder; default\n"
     "$ORLINDA_SERVICE_DATA, else /var/lib/orlinda-service. Every command also takes\n"
     "--database postgresql://USER@HOST:PORT/DB: the data in PostgreSQL (the update/ folder\n"
-    "stays in DIR). --rate 0 turns the per-address limit off (default 50 requests a second);\n"
+    "stays in DIR). --rate 0 turns the per-address rate limit off (default 50 requests a second);\n"
     "--per-address: connections one address may hold at once (16). --batch: 1 to 1000 (10).\n";
 
 struct TArgs {
