@@ -115,10 +115,10 @@ void PrivateFolder(const std::string& folder)
         throw std::runtime_error("cannot make " + folder + " a folder of this user's alone: " + std::strerror(errno));
 }
 
-std::unique_ptr<TServiceStore> OpenStore(const TArgs& args)
+std::unique_ptr<TServiceStore> OpenStore(const TArgs& args, int connections = 1)
 {
     if (auto it = args.values.find("--database"); it != args.values.end())
-        return OpenPostgresStore(it->second);
+        return OpenPostgresStore(it->second, connections);
     const std::string folder = DataFolder(args);
     PrivateFolder(folder);
     return OpenSqliteStore(folder);
@@ -126,7 +126,8 @@ std::unique_ptr<TServiceStore> OpenStore(const TArgs& args)
 
 int Serve(const TArgs& args)
 {
-    auto store = OpenStore(args);
+    // The server answers on several database connections side by side.
+    auto store = OpenStore(args, 4);
     TServerOptions options;
     if (auto it = args.values.find("--listen"); it != args.values.end()) {
         const size_t colon = it->second.rfind(':');

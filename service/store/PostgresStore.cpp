@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -300,9 +301,39 @@ private:
 
 } // namespace
 
-std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address)
+// Several connections, each call on the next one: requests are answered side by side
+// instead of one after another on a single connection.
+class TPostgresPool : public TServiceStore {
+public:
+    TPostgresPool(const std::string& address, int connections)
+    {
+        for (int i = 0; i < connections; ++i)
+            members_.push_back(std::make_unique<TPostgresStore>(address));
+    }
+
+    std::vector<TServiceText> Texts(const TTextQuery& q) override { return Next().Texts(q); }
+    int64_t CountTexts(const TTextQuery& q) override { return Next().CountTexts(q); }
+    int PutTexts(const std::vector<TServiceText>& texts) override { return Next().PutTexts(texts); }
+    void AddUsage(const std::vector<TUsageRecord>& records) override { Next().AddUsage(records); }
+    std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) override { return Next().UsageAfter(after, limit); }
+    int64_t AddFeedback(const TFeedbackMessage& m) override { return Next().AddFeedback(m); }
+    std::vector<TFeedbackMessage> Feedback(bool unreadOnly) override { return Next().Feedback(unreadOnly); }
+    bool MarkRead(int64_t id) override { return Next().MarkRead(id); }
+    TServiceStats Stats() override { return Next().Stats(); }
+    int64_t TextsGeneration() override { return Next().TextsGeneration(); }
+
+private:
+    TServiceStore& Next() { return *members_[next_++ % members_.size()]; }
+
+    std::vector<std::unique_ptr<TPostgresStore>> members_;
+    std::atomic<size_t> next_{0};
+};
+
+std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address, int connections)
 {
-    return std::make_unique<TPostgresStore>(address);
+    if (connections <= 1)
+        return std::make_unique<TPostgresStore>(address);
+    return std::make_unique<TPostgresPool>(address, connections);
 }
 
 } // namespace orlinda::service

@@ -69,7 +69,8 @@ public:
 // date at once. Raises std::runtime_error with the engine's message when it cannot.
 std::unique_ptr<TServiceStore> OpenSqliteStore(const std::string& folder);
 // The PostgreSQL store at the address ("postgresql://user@host:port/database" or libpq's
-// "key=value" form), its schema brought up to date at once.
-std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address);
+// "key=value" form), its schema brought up to date at once; `connections` of them, each
+// call on the next.
+std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address, int connections = 1);
 
 } // namespace orlinda::service
