@@ -16,7 +16,7 @@ packages=(
   libical-dev desktop-file-utils appstream file
   hunspell hunspell-ru lintian man-db groff-base qt6-translations-l10n
   dbus dbus-daemon at-spi2-core python3-pyatspi
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql wrk
+  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client sqlite3 wrk
 )
 
 missing=()

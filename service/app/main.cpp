@@ -1,28 +1,28 @@
 // orlinda-service: the other side of Orlinda's greeting, feedback and update services.
 //
 //   orlinda-service [--data DIR] [--database URL] [--listen ADDR:PORT] [--batch N] [--rate N]
-//                   [--threads N] [--cert FILE --key FILE]
+//                   [--threads N] [--cert FILE --key FILE] [--per-address N]
 //   orlinda-service stats    [--data DIR] [--json]
 //   orlinda-service feedback [--data DIR] [--json] [--all] [--show ID] [--mark-read ID]
 //   orlinda-service texts import FILE [--data DIR]
 //   orlinda-service publish FOLDER VERSION [--data DIR]
 #include "http/ServiceServer.h"
+#include "http/UpdateFolder.h"
 #include "store/Store.h"
 
-#include "core/AtomicFile.h"
-#include "core/Digest.h"
 #include "core/FileStream.h"
-#include "core/MultiOptions.h"
-#include "core/OptionsList.h"
 #include "greetings/GreetingLibrary.h"
 #include "platform/Folders.h"
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <iostream>
-#include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage:\n"
     "  orlinda-service [--data DIR] [--listen ADDR:PORT] [--batch N] [--rate N] [--threads N]\n"
-    "                  [--cert FILE --key FILE]\n"
+    "                  [--cert FILE --key FILE] [--per-address N]\n"
     "      serves greetings.php, contact.php and update/ (default 127.0.0.1:8080)\n"
     "  orlinda-service stats [--data DIR] [--json]\n"
     "      texts per occasion, usage reports, feedback waiting\n"
@@ -51,7 +51,8 @@ constexpr const char* kUsage =
     "DIR holds orlinda-service.db (SQLite) and the update/ folder; default\n"
     "$ORLINDA_SERVICE_DATA, else /var/lib/orlinda-service. Every command also takes\n"
     "--database postgresql://USER@HOST:PORT/DB: the data in PostgreSQL (the update/ folder\n"
-    "stays in DIR). --rate 0 turns the per-address limit off (default 50 requests a second).\n";
+    "stays in DIR). --rate 0 turns the per-address rate limit off (default 50 requests a second);\n"
+    "--per-address: connections one address may hold at once (16). --batch: 1 to 1000 (10).\n";
 
 struct TArgs {
     std::vector<std::string> words;
@@ -62,7 +63,7 @@ struct TArgs {
 TArgs Parse(int argc, char** argv)
 {
     static const std::set<std::string> valued = {"--data", "--listen", "--batch", "--rate", "--threads",
-                                                 "--cert",  "--key",    "--mark-read", "--database", "--show"};
+                                                 "--cert",  "--key",    "--mark-read", "--database", "--show", "--per-address"};
     static const std::set<std::string> flags = {"--json", "--all", "--help"};
     TArgs args;
     for (int i = 1; i < argc; ++i) {
@@ -82,7 +83,7 @@ TArgs Parse(int argc, char** argv)
     return args;
 }
 
-int Whole(const std::string& text, const std::string& what)
+int Whole(const std::string& text, const std::string& what, int low = 0, int high = std::numeric_limits<int>::max())
 {
     size_t used = 0;
     int value = 0;
@@ -91,8 +92,9 @@ int Whole(const std::string& text, const std::string& what)
     } catch (...) {
         used = 0;
     }
-    if (used == 0 || used != text.size() || value < 0)
-        throw std::invalid_argument(what + " must be a whole number");
+    if (used == 0 || used != text.size() || value < low || value > high)
+        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(low) +
+                                    (high == std::numeric_limits<int>::max() ? " on" : " to " + std::to_string(high)));
     return value;
 }
 
@@ -105,18 +107,27 @@ std::string DataFolder(const TArgs& args)
     return "/var/lib/orlinda-service";
 }
 
-std::unique_ptr<TServiceStore> OpenStore(const TArgs& args)
+// The data folder, made when missing; the service user's alone (feedback holds addresses
+// and logs).
+void PrivateFolder(const std::string& folder)
+{
+    if (!CreateFolderWithParents(folder) || ::chmod(folder.c_str(), 0700) != 0)
+        throw std::runtime_error("cannot make " + folder + " a folder of this user's alone: " + std::strerror(errno));
+}
+
+std::unique_ptr<TServiceStore> OpenStore(const TArgs& args, int connections = 1)
 {
     if (auto it = args.values.find("--database"); it != args.values.end())
-        return OpenPostgresStore(it->second);
+        return OpenPostgresStore(it->second, connections);
     const std::string folder = DataFolder(args);
-    CreateFolderWithParents(folder);
+    PrivateFolder(folder);
     return OpenSqliteStore(folder);
 }
 
 int Serve(const TArgs& args)
 {
-    auto store = OpenStore(args);
+    // The server answers on several database connections side by side.
+    auto store = OpenStore(args, 4);
     TServerOptions options;
     if (auto it = args.values.find("--listen"); it != args.values.end()) {
         const size_t colon = it->second.rfind(':');
@@ -126,17 +137,20 @@ int Serve(const TArgs& args)
         options.port = Whole(it->second.substr(colon + 1), "the port");
     }
     if (auto it = args.values.find("--batch"); it != args.values.end())
-        options.batch = Whole(it->second, "--batch");
+        options.batch = Whole(it->second, "--batch", 1, 1000);
     if (auto it = args.values.find("--rate"); it != args.values.end())
         options.ratePerSecond = Whole(it->second, "--rate");
     if (auto it = args.values.find("--threads"); it != args.values.end())
-        options.threads = Whole(it->second, "--threads");
+        options.threads = Whole(it->second, "--threads", 1, 4096);
+    if (auto it = args.values.find("--per-address"); it != args.values.end())
+        options.limits.perAddress = Whole(it->second, "--per-address", 1, 100000);
     options.certificate = args.values.count("--cert") ? args.values.at("--cert") : "";
     options.privateKey = args.values.count("--key") ? args.values.at("--key") : "";
     if (options.certificate.empty() != options.privateKey.empty())
         throw std::invalid_argument("--cert and --key go together");
+    PrivateFolder(DataFolder(args));
     options.updateFolder = DataFolder(args) + "/update";
-    CreateFolderWithParents(options.updateFolder);
+    PrivateFolder(options.updateFolder);
     return Serve(*store, options);
 }
 
@@ -162,6 +176,34 @@ int Stats(const TArgs& args)
     return 0;
 }
 
+// A stored text as it may reach the operator's terminal: control characters (C0, DEL and
+// C1: escape sequences that retitle or clear it) written as \uXXXX, as in JSON; line
+// breaks and tabs kept where `lines`.
+std::string Shown(const std::string& text, bool lines = false)
+{
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned code) {
+        out += "\\u00";
+        out += hex[code >> 4];
+        out += hex[code & 15];
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (lines && (c == '\n' || c == '\t'))
+            out += static_cast<char>(c);
+        else if (c < 0x20 || c == 0x7f)
+            escape(c);
+        else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                 static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+            escape(static_cast<unsigned char>(text[++i]));  // U+0080..U+009F in UTF-8
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
 int Feedback(const TArgs& args)
 {
     auto store = OpenStore(args);
@@ -185,11 +227,11 @@ int Feedback(const TArgs& args)
                              .dump(-1, ' ', false, Json::error_handler_t::replace)
                       << "\n";
         } else {
-            std::cout << "#" << m.id << "  " << m.received << " UTC  " << (m.sender.empty() ? "(no address)" : m.sender)
-                      << (m.read ? "  (read)" : "") << "\n"
-                      << m.message << "\n";
+            std::cout << "#" << m.id << "  " << Shown(m.received) << " UTC  "
+                      << (m.sender.empty() ? "(no address)" : Shown(m.sender)) << (m.read ? "  (read)" : "") << "\n"
+                      << Shown(m.message, true) << "\n";
             if (only != 0 && !m.debug.empty())
-                std::cout << "--- the program's log ---\n" << m.debug << "\n";
+                std::cout << "--- the program's log ---\n" << Shown(m.debug, true) << "\n";
             std::cout << "\n";
         }
     }
@@ -206,7 +248,7 @@ int ImportTexts(const TArgs& args)
         throw std::invalid_argument("texts import takes one FILE");
     TGreetingLibrary library;
     if (!library.Parse(ReadWholeFile(args.words[2])))
-        throw std::invalid_argument(args.words[2] + " is not a greeting library file");
+        throw std::invalid_argument(args.words[2] + " is not a whole greeting library file (cut short or of another kind)");
     std::vector<TServiceText> texts;
     for (const TLibraryGreeting& g : library.Texts()) {
         // The library's numbers are negative on the client; the service's are positive.
@@ -219,50 +261,22 @@ int ImportTexts(const TArgs& args)
         t.minAge = g.MinAge;
         t.maxAge = g.MaxAge;
         t.body = g.Text;
+        if (t.body.find('\0') != std::string::npos)
+            throw std::invalid_argument(args.words[2] + ": text " + std::to_string(g.WishID) + " holds a NUL character");
         texts.push_back(std::move(t));
     }
     std::cout << OpenStore(args)->PutTexts(texts) << " texts imported\n";
     return 0;
 }
 
-// The folder's files become one update section for the program's folder, stored as they
-// are under update/appdir/ with their sizes and checksums; the index is written last, so a
-// client never sees an index whose files are not there yet.
 int Publish(const TArgs& args)
 {
-    namespace fs = std::filesystem;
     if (args.words.size() != 3)
         throw std::invalid_argument("publish takes FOLDER and VERSION");
-    const fs::path source = args.words[1];
-    const std::string version = args.words[2];
-    if (!fs::is_directory(source))
-        throw std::invalid_argument(source.string() + " is not a folder");
-    const fs::path update = fs::path(DataFolder(args)) / "update";
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(source))
-        if (entry.is_regular_file())
-            files.push_back(fs::relative(entry.path(), source));
-    std::sort(files.begin(), files.end());
-    if (files.empty())
-        throw std::invalid_argument(source.string() + " holds no file");
-    TMultiOptions index;
-    TOptionsList* section = index.FindOrAdd("Section_Program");
-    section->SetValue("Path", "{{AppDir}}");
-    section->SetValue("Description", "Orlinda " + version);
-    int n = 0;
-    for (const fs::path& relative : files) {
-        const std::string bytes = ReadWholeFile((source / relative).string());
-        const fs::path target = update / "appdir" / relative;
-        fs::create_directories(target.parent_path());
-        WriteFileAtomic(target.string(), bytes);
-        std::string name = relative.generic_string();
-        std::replace(name.begin(), name.end(), '/', '\\');  // the index's folder separator
-        const std::string size = std::to_string(bytes.size());
-        const std::string crc = std::to_string(static_cast<uint32_t>(Crc32(bytes)));
-        section->SetValue("File_" + std::to_string(++n), size + "|" + crc + "|" + size + "|" + crc + "|" + name);
-    }
-    WriteFileAtomic((update / "index.dat").string(), index.Text());
-    std::cout << "published " << version << ": " << n << (n == 1 ? " file\n" : " files\n");
+    PrivateFolder(DataFolder(args));
+    PrivateFolder(DataFolder(args) + "/update");
+    const int n = PublishUpdate(args.words[1], args.words[2], DataFolder(args) + "/update");
+    std::cout << "published " << args.words[2] << ": " << n << (n == 1 ? " file\n" : " files\n");
     return 0;
 }
 
@@ -270,6 +284,8 @@ int Publish(const TArgs& args)
 
 int main(int argc, char** argv)
 {
+    // Whatever the service writes (its database, the published files) is its user's alone.
+    ::umask(077);
     try {
         const TArgs args = Parse(argc, argv);
         if (args.flags.count("--help")) {

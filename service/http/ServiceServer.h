@@ -2,6 +2,7 @@
 // orlinda-service's HTTP side: greetings.php, contact.php and the update/ folder under one
 // root, with request size limits, time-outs and a per-address rate limit (kept in memory
 // only: no address is stored anywhere).
+#include "http/ConnectionGuard.h"
 #include "store/Store.h"
 
 #include <string>
@@ -17,9 +18,11 @@ struct TServerOptions {
     std::string certificate;    // PEM files for HTTPS; empty: plain HTTP
     std::string privateKey;
     int threads = 64;           // a kept-alive connection holds one while it lasts
+    TGuardLimits limits;        // connections per address, time to a request's head
 };
 
-// Serves until SIGINT or SIGTERM; returns the exit code (1 when it cannot listen).
+// Serves until SIGINT or SIGTERM; returns the exit code (1 when it cannot listen or its
+// listening fails).
 int Serve(TServiceStore& store, const TServerOptions& options);
 
 } // namespace orlinda::service

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 namespace orlinda::service {
 
@@ -17,6 +19,10 @@ namespace {
 
 constexpr const char* kTextKey = "Korvin";  // the greeting client's key of FText
 constexpr size_t kMaxUsageLines = 1000;
+// Usage records an answer carries at most; a client catching up asks again from the last.
+constexpr int kUsagePage = 500;
+// What the log's tail of a feedback message may unpack to.
+constexpr size_t kMaxDebugInfo = 1 << 20;
 
 const std::string& Field(const std::map<std::string, std::string>& form, const std::string& name)
 {
@@ -97,9 +103,27 @@ std::vector<TUsageRecord> UsageLines(const std::string& text)
     return records;
 }
 
-std::string DecodeText(const std::string& base64)
+// A text of the request; a NUL in it is refused (not every engine can store one).
+std::string CheckedText(std::string text, const char* name)
 {
-    return Cp1251ToUtf8(Base64Decode(base64));
+    if (text.find('\0') != std::string::npos)
+        throw TBadRequest(std::string(name) + " holds a NUL character");
+    return text;
+}
+
+std::string DecodeText(const std::string& base64, const char* name)
+{
+    return CheckedText(Cp1251ToUtf8(Base64Decode(base64)), name);
+}
+
+// 128 random bits in hex: a request's own key.
+std::string RequestKey()
+{
+    thread_local std::mt19937_64 random(std::random_device{}());
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(random()),
+                  static_cast<unsigned long long>(random()));
+    return text;
 }
 
 } // namespace
@@ -154,7 +178,7 @@ std::string AnswerGreetings(TServiceStore& store, TAnswerCache& cache, const std
     if (action == "GetGreetings") {
         TTextQuery q;
         q.holiday = Number(form, "Param2");
-        const int32_t batchesSeen = Number(form, "Param4", 0, 1000000);
+        const int64_t batchesSeen = Number(form, "Param4", 0, 1000000);
         q.sex = Number(form, "Param5", 0, 2);
         q.style = Number(form, "Param6", 0, 2);
         q.target = Number(form, "Param7", 0, 100);
@@ -164,12 +188,12 @@ std::string AnswerGreetings(TServiceStore& store, TAnswerCache& cache, const std
         const auto [count, sections] = cache.Get(store, q);
         if (wantsCount)
             answer += "[Normal]\r\nCount=" + std::to_string(count) + "\r\n\r\n";
-        answer += UsageSection(store.UsageAfter(highest));
+        answer += UsageSection(store.UsageAfter(highest, kUsagePage));
         return answer + sections;
     }
     if (action == "SaveUsage") {
         store.AddUsage(UsageLines(Field(form, "Param2")));
-        return answer + UsageSection(store.UsageAfter(highest));
+        return answer + UsageSection(store.UsageAfter(highest, kUsagePage));
     }
     throw TBadRequest("unknown action");
 }
@@ -179,17 +203,20 @@ std::string AnswerContact(TServiceStore& store, const std::map<std::string, std:
     if (Field(form, "Action") != "SendComment")
         throw TBadRequest("unknown action");
     TFeedbackMessage m;
-    m.message = DecodeText(Field(form, "MessageText"));
+    m.message = DecodeText(Field(form, "MessageText"), "MessageText");
     if (m.message.empty())
         throw TBadRequest("an empty message");
-    m.sender = DecodeText(Field(form, "SenderEmail"));
+    m.sender = DecodeText(Field(form, "SenderEmail"), "SenderEmail");
     if (const std::string& debug = Field(form, "DebugInfo"); !debug.empty()) {
+        std::string unpacked;
         try {
-            m.debug = Cp1251ToUtf8(GzipDecompress(Base64Decode(debug)));
-        } catch (const std::exception&) {
-            throw TBadRequest("DebugInfo is not a gzip stream in Base64");
+            unpacked = GzipDecompress(Base64Decode(debug), kMaxDebugInfo);
+        } catch (const std::exception& e) {
+            throw TBadRequest(std::string("DebugInfo is not a gzip stream in Base64 of at most 1 MiB: ") + e.what());
         }
+        m.debug = CheckedText(Cp1251ToUtf8(unpacked), "DebugInfo");
     }
+    m.key = RequestKey();
     store.AddFeedback(m);
     return "OK";
 }

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -47,16 +48,20 @@ constexpr const char* kTextFilter =
 // The statements, prepared once a connection under their names.
 const std::pair<const char*, std::string> kStatements[] = {
     {"texts", std::string("SELECT wish_id, holiday, sex, style, target, min_age, max_age, body") + kTextFilter +
-                  " ORDER BY wish_id LIMIT $5::integer OFFSET $6::integer"},
+                  " ORDER BY wish_id LIMIT $5::integer OFFSET $6::bigint"},
     {"count", std::string("SELECT COUNT(*)") + kTextFilter},
     {"put_text", "INSERT INTO greetings (wish_id, holiday, sex, style, target, min_age, max_age, body)"
                  " VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT (wish_id) DO UPDATE SET"
                  " holiday = EXCLUDED.holiday, sex = EXCLUDED.sex, style = EXCLUDED.style, target = EXCLUDED.target,"
                  " min_age = EXCLUDED.min_age, max_age = EXCLUDED.max_age, body = EXCLUDED.body"},
     {"add_usage", "INSERT INTO usage (identity, holiday, wish, year) VALUES ($1, $2, $3, $4)"},
-    {"usage_after", "SELECT number, identity, holiday, wish, year FROM usage WHERE number > $1::bigint ORDER BY number"},
-    {"add_feedback", "INSERT INTO feedback (received, message, sender, debug) VALUES"
-                     " (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3) RETURNING id"},
+    {"usage_after", "SELECT number, identity, holiday, wish, year FROM usage WHERE number > $1::bigint ORDER BY number"
+                    " LIMIT $2::integer"},
+    // Once a request: sent again after a lost connection, it finds the row of the first time.
+    {"add_feedback", "INSERT INTO feedback (received, message, sender, debug, request_key) VALUES"
+                     " (to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS'), $1, $2, $3, $4)"
+                     " ON CONFLICT (request_key) DO NOTHING RETURNING id"},
+    {"feedback_by_key", "SELECT id FROM feedback WHERE request_key = $1"},
     {"mark_read", "UPDATE feedback SET is_read = 1 WHERE id = $1::bigint"},
     {"texts_version", "SELECT version FROM texts_version"},
 };
@@ -121,10 +126,10 @@ public:
         });
     }
 
-    std::vector<TUsageRecord> UsageAfter(int64_t after) override
+    std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) override
     {
         std::lock_guard guard(lock_);
-        TResult r = Run("usage_after", {std::to_string(after)});
+        TResult r = Run("usage_after", {std::to_string(after), std::to_string(limit)});
         std::vector<TUsageRecord> records;
         for (int i = 0; i < r.Rows(); ++i)
             records.push_back({r.Int(i, 0), static_cast<int32_t>(r.Int(i, 1)), static_cast<int32_t>(r.Int(i, 2)),
@@ -135,7 +140,14 @@ public:
     int64_t AddFeedback(const TFeedbackMessage& m) override
     {
         std::lock_guard guard(lock_);
-        return Run("add_feedback", {m.message, m.sender, m.debug}).Int(0, 0);
+        if (m.key.empty())
+            throw std::invalid_argument("a feedback message without its request's key");
+        {
+            TResult added = Run("add_feedback", {m.message, m.sender, m.debug, m.key});
+            if (added.Rows() == 1)
+                return added.Int(0, 0);
+        }
+        return Run("feedback_by_key", {m.key}).Int(0, 0);
     }
 
     std::vector<TFeedbackMessage> Feedback(bool unreadOnly) override
@@ -148,7 +160,7 @@ public:
                                                           " feedback ORDER BY id"));
         std::vector<TFeedbackMessage> messages;
         for (int i = 0; i < r.Rows(); ++i)
-            messages.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Int(i, 5) != 0});
+            messages.push_back({r.Int(i, 0), r.Text(i, 1), r.Text(i, 2), r.Text(i, 3), r.Text(i, 4), r.Int(i, 5) != 0, {}});
         return messages;
     }
 
@@ -188,6 +200,8 @@ private:
         if (PQstatus(connection_) != CONNECTION_OK)
             throw std::runtime_error(std::string("PostgreSQL: cannot connect: ") + PQerrorMessage(connection_));
         PQsetClientEncoding(connection_, "UTF8");
+        // The server's notices ("already exists, skipping") are not the operator's business.
+        PQsetNoticeProcessor(connection_, [](void*, const char*) {}, nullptr);
         Migrate();
         for (const auto& [name, sql] : kStatements)
             TResult(connection_, PQprepare(connection_, name, sql.c_str(), 0, nullptr), PGRES_COMMAND_OK);
@@ -212,30 +226,57 @@ private:
         }
     }
 
-    void Execute(const char* sql) { TResult(connection_, PQexec(connection_, sql), PGRES_COMMAND_OK); }
+    // A statement without values; outside a transaction a lost connection is made again
+    // once (never for COMMIT: on a new connection it would commit nothing and say OK).
+    void Execute(const char* sql, bool reconnect = true)
+    {
+        PGresult* result = PQexec(connection_, sql);
+        if (reconnect && inTransaction_ == 0 && PQstatus(connection_) == CONNECTION_BAD) {
+            PQclear(result);
+            Connect();
+            result = PQexec(connection_, sql);
+        }
+        TResult(connection_, result, PGRES_COMMAND_OK);
+    }
 
+    // The work in one transaction. Lost before COMMIT, nothing of it was stored: it is done
+    // once more on a new connection. Lost at COMMIT, nobody knows: the failure is raised.
     template <class Work>
     void Transaction(const Work& work)
     {
-        Execute("BEGIN");
-        ++inTransaction_;
-        try {
-            work();
-            --inTransaction_;
-            Execute("COMMIT");
-        } catch (...) {
-            --inTransaction_;
-            PQclear(PQexec(connection_, "ROLLBACK"));
-            throw;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Execute("BEGIN");
+                ++inTransaction_;
+                work();
+                --inTransaction_;
+            } catch (...) {
+                if (inTransaction_ > 0)
+                    --inTransaction_;
+                if (PQstatus(connection_) != CONNECTION_BAD) {
+                    PQclear(PQexec(connection_, "ROLLBACK"));
+                    throw;
+                }
+                if (attempt > 0 || inTransaction_ > 0)
+                    throw;
+                Connect();
+                continue;
+            }
+            Execute("COMMIT", false);
+            return;
         }
     }
 
-    // Each migration once, in order; services starting together wait for each other.
+    // Each migration once, in order; services starting together wait for each other, the
+    // version table too is made under the lock.
     void Migrate()
     {
-        Execute("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         Transaction([this] {
             TResult(connection_, PQexec(connection_, "SELECT pg_advisory_xact_lock(7317001)"));
+            TResult exists(connection_, PQexec(connection_, "SELECT to_regclass('schema_version') IS NOT NULL"));
+            if (exists.Text(0, 0) != "t")
+                TResult(connection_, PQexec(connection_, "CREATE TABLE schema_version (version INTEGER NOT NULL)"),
+                        PGRES_COMMAND_OK);
             TResult current(connection_, PQexec(connection_, "SELECT COALESCE(MAX(version), 0) FROM schema_version"));
             const int64_t done = current.Int(0, 0);
             for (const TMigration& m : Migrations("postgresql")) {
@@ -260,9 +301,39 @@ private:
 
 } // namespace
 
-std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address)
+// Several connections, each call on the next one: requests are answered side by side
+// instead of one after another on a single connection.
+class TPostgresPool : public TServiceStore {
+public:
+    TPostgresPool(const std::string& address, int connections)
+    {
+        for (int i = 0; i < connections; ++i)
+            members_.push_back(std::make_unique<TPostgresStore>(address));
+    }
+
+    std::vector<TServiceText> Texts(const TTextQuery& q) override { return Next().Texts(q); }
+    int64_t CountTexts(const TTextQuery& q) override { return Next().CountTexts(q); }
+    int PutTexts(const std::vector<TServiceText>& texts) override { return Next().PutTexts(texts); }
+    void AddUsage(const std::vector<TUsageRecord>& records) override { Next().AddUsage(records); }
+    std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) override { return Next().UsageAfter(after, limit); }
+    int64_t AddFeedback(const TFeedbackMessage& m) override { return Next().AddFeedback(m); }
+    std::vector<TFeedbackMessage> Feedback(bool unreadOnly) override { return Next().Feedback(unreadOnly); }
+    bool MarkRead(int64_t id) override { return Next().MarkRead(id); }
+    TServiceStats Stats() override { return Next().Stats(); }
+    int64_t TextsGeneration() override { return Next().TextsGeneration(); }
+
+private:
+    TServiceStore& Next() { return *members_[next_++ % members_.size()]; }
+
+    std::vector<std::unique_ptr<TPostgresStore>> members_;
+    std::atomic<size_t> next_{0};
+};
+
+std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address, int connections)
 {
-    return std::make_unique<TPostgresStore>(address);
+    if (connections <= 1)
+        return std::make_unique<TPostgresStore>(address);
+    return std::make_unique<TPostgresPool>(address, connections);
 }
 
 } // namespace orlinda::service

@@ -3,6 +3,10 @@
 #include "store/Migrations.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <mutex>
 #include <stdexcept>
@@ -11,7 +15,10 @@ namespace orlinda::service {
 
 namespace {
 
-// A prepared statement, reset after each use; every value is bound, never written into SQL.
+// A prepared statement; every value is bound, never written into SQL. A use of it is a
+// TUse: the statement is reset and its values cleared when the use ends, however it ends,
+// so a failed step never leaves its values for the next caller. Every bind and step is
+// checked.
 class TStatement {
 public:
     TStatement(sqlite3* db, const char* sql) : db_(db)
@@ -23,44 +30,64 @@ public:
     TStatement(const TStatement&) = delete;
     TStatement& operator=(const TStatement&) = delete;
 
-    TStatement& Bind(int index, int64_t value)
+    class TUse {
+    public:
+        explicit TUse(TStatement& s) : s_(s) { s_.Reset(); }
+        ~TUse() { s_.Reset(); }
+        TUse(const TUse&) = delete;
+        TUse& operator=(const TUse&) = delete;
+
+        TUse& Bind(int index, int64_t value)
+        {
+            s_.Check(sqlite3_bind_int64(s_.statement_, index, value));
+            return *this;
+        }
+        TUse& Bind(int index, const std::string& value)
+        {
+            s_.Check(sqlite3_bind_text(s_.statement_, index, value.data(), static_cast<int>(value.size()),
+                                       SQLITE_TRANSIENT));
+            return *this;
+        }
+        // True while there is a row.
+        bool Step()
+        {
+            const int rc = sqlite3_step(s_.statement_);
+            if (rc == SQLITE_ROW)
+                return true;
+            s_.Check(rc == SQLITE_DONE ? SQLITE_OK : rc);
+            return false;
+        }
+        // Steps to the end; the statement is ready for its next values afterwards.
+        void Run()
+        {
+            while (Step()) {
+            }
+            s_.Reset();
+        }
+        int64_t Int(int column) const { return sqlite3_column_int64(s_.statement_, column); }
+        std::string Text(int column) const
+        {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s_.statement_, column));
+            return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(s_.statement_, column)))
+                        : std::string();
+        }
+
+    private:
+        TStatement& s_;
+    };
+
+private:
+    void Check(int rc) const
     {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    TStatement& Bind(int index, const std::string& value)
-    {
-        sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    // True while there is a row.
-    bool Step()
-    {
-        const int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throw std::runtime_error(std::string("SQLite: ") + sqlite3_errmsg(db_));
-        return false;
-    }
-    void Run()
-    {
-        Step();
-        Reset();
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(std::string("SQLite: ") + sqlite3_errstr(rc) + ": " + sqlite3_errmsg(db_));
     }
     void Reset()
     {
         sqlite3_reset(statement_);
         sqlite3_clear_bindings(statement_);
     }
-    int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
-    std::string Text(int column) const
-    {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
-    }
 
-private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
@@ -90,6 +117,12 @@ public:
             sqlite3_close(db_);
             throw std::runtime_error("SQLite: cannot open " + file + ": " + message);
         }
+        // A file made before the service set its mode is closed to others too.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            if (::chmod((file + suffix).c_str(), 0600) != 0 && errno != ENOENT) {
+                sqlite3_close(db_);
+                throw std::runtime_error("cannot close " + file + suffix + " to other users: " + std::strerror(errno));
+            }
         sqlite3_busy_timeout(db_, 5000);
         Execute(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
         Migrate();
@@ -105,10 +138,11 @@ public:
         addUsage_ = std::make_unique<TStatement>(
             db_, "INSERT INTO usage (identity, holiday, wish, year) VALUES (?1, ?2, ?3, ?4)");
         usageAfter_ = std::make_unique<TStatement>(
-            db_, "SELECT number, identity, holiday, wish, year FROM usage WHERE number > ?1 ORDER BY number");
+            db_, "SELECT number, identity, holiday, wish, year FROM usage WHERE number > ?1 ORDER BY number LIMIT ?2");
         dataVersion_ = std::make_unique<TStatement>(db_, "PRAGMA data_version");
         addFeedback_ = std::make_unique<TStatement>(
-            db_, "INSERT INTO feedback (received, message, sender, debug) VALUES (datetime('now'), ?1, ?2, ?3)");
+            db_, "INSERT INTO feedback (received, message, sender, debug, request_key)"
+                 " VALUES (datetime('now'), ?1, ?2, ?3, NULLIF(?4, ''))");
     }
     ~TSqliteStore() override
     {
@@ -125,7 +159,7 @@ public:
     std::vector<TServiceText> Texts(const TTextQuery& q) override
     {
         std::lock_guard guard(lock_);
-        TStatement& s = *texts_;
+        TStatement::TUse s(*texts_);
         BindFilter(s, q);
         s.Bind(5, q.limit).Bind(6, q.offset);
         std::vector<TServiceText> texts;
@@ -141,89 +175,77 @@ public:
             t.body = s.Text(7);
             texts.push_back(std::move(t));
         }
-        s.Reset();
         return texts;
     }
 
     int64_t CountTexts(const TTextQuery& q) override
     {
         std::lock_guard guard(lock_);
-        BindFilter(*count_, q);
-        const int64_t n = count_->Step() ? count_->Int(0) : 0;
-        count_->Reset();
-        return n;
+        TStatement::TUse s(*count_);
+        BindFilter(s, q);
+        return s.Step() ? s.Int(0) : 0;
     }
 
     int PutTexts(const std::vector<TServiceText>& texts) override
     {
         std::lock_guard guard(lock_);
-        Execute(db_, "BEGIN");
-        try {
+        Transaction([&] {
             for (const TServiceText& t : texts)
-                putText_->Bind(1, t.wishId).Bind(2, t.holiday).Bind(3, t.sex).Bind(4, t.style).Bind(5, t.target)
+                TStatement::TUse(*putText_)
+                    .Bind(1, t.wishId).Bind(2, t.holiday).Bind(3, t.sex).Bind(4, t.style).Bind(5, t.target)
                     .Bind(6, t.minAge).Bind(7, t.maxAge).Bind(8, t.body).Run();
-            Execute(db_, "COMMIT");
-            ++generation_;
-        } catch (...) {
-            putText_->Reset();
-            Execute(db_, "ROLLBACK");
-            throw;
-        }
+        });
+        ++generation_;
         return static_cast<int>(texts.size());
     }
 
     void AddUsage(const std::vector<TUsageRecord>& records) override
     {
         std::lock_guard guard(lock_);
-        Execute(db_, "BEGIN");
-        try {
+        Transaction([&] {
             for (const TUsageRecord& r : records)
-                addUsage_->Bind(1, r.identity).Bind(2, r.holiday).Bind(3, r.wish).Bind(4, r.year).Run();
-            Execute(db_, "COMMIT");
-        } catch (...) {
-            addUsage_->Reset();
-            Execute(db_, "ROLLBACK");
-            throw;
-        }
+                TStatement::TUse(*addUsage_).Bind(1, r.identity).Bind(2, r.holiday).Bind(3, r.wish).Bind(4, r.year).Run();
+        });
     }
 
-    std::vector<TUsageRecord> UsageAfter(int64_t after) override
+    std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) override
     {
         std::lock_guard guard(lock_);
-        TStatement& s = *usageAfter_;
-        s.Bind(1, after);
+        TStatement::TUse s(*usageAfter_);
+        s.Bind(1, after).Bind(2, limit);
         std::vector<TUsageRecord> records;
         while (s.Step())
             records.push_back({s.Int(0), static_cast<int32_t>(s.Int(1)), static_cast<int32_t>(s.Int(2)),
                                static_cast<int32_t>(s.Int(3)), static_cast<int32_t>(s.Int(4))});
-        s.Reset();
         return records;
     }
 
     int64_t AddFeedback(const TFeedbackMessage& m) override
     {
         std::lock_guard guard(lock_);
-        addFeedback_->Bind(1, m.message).Bind(2, m.sender).Bind(3, m.debug).Run();
+        TStatement::TUse(*addFeedback_).Bind(1, m.message).Bind(2, m.sender).Bind(3, m.debug).Bind(4, m.key).Run();
         return sqlite3_last_insert_rowid(db_);
     }
 
     std::vector<TFeedbackMessage> Feedback(bool unreadOnly) override
     {
         std::lock_guard guard(lock_);
-        TStatement s(db_, unreadOnly ? "SELECT id, received, message, sender, debug, is_read FROM feedback"
-                                       " WHERE is_read = 0 ORDER BY id"
-                                     : "SELECT id, received, message, sender, debug, is_read FROM feedback ORDER BY id");
+        TStatement statement(db_, unreadOnly ? "SELECT id, received, message, sender, debug, is_read FROM feedback"
+                                               " WHERE is_read = 0 ORDER BY id"
+                                             : "SELECT id, received, message, sender, debug, is_read FROM feedback"
+                                               " ORDER BY id");
+        TStatement::TUse s(statement);
         std::vector<TFeedbackMessage> messages;
         while (s.Step())
-            messages.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0});
+            messages.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5) != 0, {}});
         return messages;
     }
 
     bool MarkRead(int64_t id) override
     {
         std::lock_guard guard(lock_);
-        TStatement s(db_, "UPDATE feedback SET is_read = 1 WHERE id = ?1");
-        s.Bind(1, id).Run();
+        TStatement statement(db_, "UPDATE feedback SET is_read = 1 WHERE id = ?1");
+        TStatement::TUse(statement).Bind(1, id).Run();
         return sqlite3_changes(db_) > 0;
     }
 
@@ -232,8 +254,8 @@ public:
         // Another process (orlinda-service texts import) may have changed them: SQLite
         // counts every change of the file.
         std::lock_guard guard(lock_);
-        const int64_t version = dataVersion_->Step() ? dataVersion_->Int(0) : 0;
-        dataVersion_->Reset();
+        TStatement::TUse s(*dataVersion_);
+        const int64_t version = s.Step() ? s.Int(0) : 0;
         return version * 1000000 + generation_;
     }
 
@@ -241,12 +263,15 @@ public:
     {
         std::lock_guard guard(lock_);
         TServiceStats stats;
-        TStatement perHoliday(db_, "SELECT holiday, COUNT(*) FROM greetings GROUP BY holiday ORDER BY holiday");
+        TStatement perHolidayStatement(db_, "SELECT holiday, COUNT(*) FROM greetings GROUP BY holiday ORDER BY holiday");
+        TStatement::TUse perHoliday(perHolidayStatement);
         while (perHoliday.Step())
             stats.textsPerHoliday.emplace_back(static_cast<int32_t>(perHoliday.Int(0)), perHoliday.Int(1));
-        TStatement usage(db_, "SELECT COUNT(*) FROM usage");
+        TStatement usageStatement(db_, "SELECT COUNT(*) FROM usage");
+        TStatement::TUse usage(usageStatement);
         stats.usage = usage.Step() ? usage.Int(0) : 0;
-        TStatement feedback(db_, "SELECT COUNT(*), COALESCE(SUM(1 - is_read), 0) FROM feedback");
+        TStatement feedbackStatement(db_, "SELECT COUNT(*), COALESCE(SUM(1 - is_read), 0) FROM feedback");
+        TStatement::TUse feedback(feedbackStatement);
         if (feedback.Step()) {
             stats.feedbackAll = feedback.Int(0);
             stats.feedbackWaiting = feedback.Int(1);
@@ -255,35 +280,47 @@ public:
     }
 
 private:
-    static void BindFilter(TStatement& s, const TTextQuery& q)
+    static void BindFilter(TStatement::TUse& s, const TTextQuery& q)
     {
         s.Bind(1, q.holiday).Bind(2, q.sex).Bind(3, q.style).Bind(4, q.target);
     }
 
-    // Each migration once, in order, in one transaction with its number.
+    // The work in one transaction, rolled back when any of it fails. IMMEDIATE takes the
+    // write lock at once, so what the work reads first is still true when it writes.
+    template <class Work>
+    void Transaction(const Work& work)
+    {
+        Execute(db_, "BEGIN IMMEDIATE");
+        try {
+            work();
+            Execute(db_, "COMMIT");
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    }
+
+    // Each migration once, in order, with its number; the version is read inside the same
+    // write transaction, so processes starting together apply each migration once.
     void Migrate()
     {
-        Execute(db_, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-        int64_t current = 0;
-        {
-            TStatement s(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
-            if (s.Step())
-                current = s.Int(0);
-        }
-        for (const TMigration& m : Migrations("sqlite")) {
-            if (m.version <= current)
-                continue;
-            Execute(db_, "BEGIN");
-            try {
-                Execute(db_, m.sql);
-                TStatement s(db_, "INSERT INTO schema_version (version) VALUES (?1)");
-                s.Bind(1, m.version).Run();
-                Execute(db_, "COMMIT");
-            } catch (...) {
-                Execute(db_, "ROLLBACK");
-                throw;
+        Transaction([this] {
+            Execute(db_, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+            int64_t current = 0;
+            {
+                TStatement statement(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+                TStatement::TUse s(statement);
+                if (s.Step())
+                    current = s.Int(0);
             }
-        }
+            for (const TMigration& m : Migrations("sqlite")) {
+                if (m.version <= current)
+                    continue;
+                Execute(db_, m.sql);
+                TStatement statement(db_, "INSERT INTO schema_version (version) VALUES (?1)");
+                TStatement::TUse(statement).Bind(1, m.version).Run();
+            }
+        });
     }
 
     sqlite3* db_ = nullptr;

@@ -17,7 +17,8 @@ struct TServiceText {
 // The filters of a greeting request; 0 means any.
 struct TTextQuery {
     int32_t holiday = 0, sex = 0, style = 0, target = 0;
-    int offset = 0, limit = 10;
+    int64_t offset = 0;
+    int limit = 10;
 };
 
 struct TUsageRecord {
@@ -29,6 +30,7 @@ struct TFeedbackMessage {
     int64_t id = 0;
     std::string received, message, sender, debug;
     bool read = false;
+    std::string key;  // the request's own, so that storing it again stores it once
 };
 
 struct TServiceStats {
@@ -49,8 +51,8 @@ public:
 
     // Numbers the records in arrival order.
     virtual void AddUsage(const std::vector<TUsageRecord>& records) = 0;
-    // The records numbered above `after`.
-    virtual std::vector<TUsageRecord> UsageAfter(int64_t after) = 0;
+    // The first `limit` records numbered above `after`.
+    virtual std::vector<TUsageRecord> UsageAfter(int64_t after, int limit) = 0;
 
     virtual int64_t AddFeedback(const TFeedbackMessage& message) = 0;
     virtual std::vector<TFeedbackMessage> Feedback(bool unreadOnly) = 0;
@@ -67,7 +69,8 @@ public:
 // date at once. Raises std::runtime_error with the engine's message when it cannot.
 std::unique_ptr<TServiceStore> OpenSqliteStore(const std::string& folder);
 // The PostgreSQL store at the address ("postgresql://user@host:port/database" or libpq's
-// "key=value" form), its schema brought up to date at once.
-std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address);
+// "key=value" form), its schema brought up to date at once; `connections` of them, each
+// call on the next.
+std::unique_ptr<TServiceStore> OpenPostgresStore(const std::string& address, int connections = 1);
 
 } // namespace orlinda::service

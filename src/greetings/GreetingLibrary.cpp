@@ -4,6 +4,7 @@
 #include "core/TextUtils.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -235,7 +236,7 @@ std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const
 
 std::string TGreetingLibrary::Serialize(const std::vector<TLibraryGreeting>& texts)
 {
-    std::string out = std::string(kMagic) + "\n";
+    std::string out = std::string(kMagic) + "\n" + kCountKey + "\t" + std::to_string(texts.size()) + "\n";
     for (const TLibraryGreeting& g : texts) {
         out += std::to_string(g.WishID) + '\t' + std::to_string(g.HolidayUID) + '\t' + std::to_string(g.Sex) + '\t' +
                std::to_string(g.Style) + '\t' + std::to_string(g.Target) + '\t' + std::to_string(g.MinAge) + '\t' +
@@ -244,7 +245,7 @@ std::string TGreetingLibrary::Serialize(const std::vector<TLibraryGreeting>& tex
     return out;
 }
 
-bool TGreetingLibrary::Parse(const std::string& data)
+bool TGreetingLibrary::Parse(const std::string& data, bool salvage)
 {
     texts_.clear();
     const std::string magic = std::string(kMagic) + "\n";
@@ -252,7 +253,31 @@ bool TGreetingLibrary::Parse(const std::string& data)
         Index();
         return false;
     }
-    ForEachLine(std::string_view(data).substr(magic.size()), [this](std::string_view line) {
+    std::string_view lines = std::string_view(data).substr(magic.size());
+    // The count of text lines, on the line after the magic one (a reader of files without
+    // it skips it as a damaged line). Files written before it have none; their last line
+    // still ends with a line break.
+    const std::string countKey = std::string(kCountKey) + "\t";
+    int64_t expected = -1;
+    if (lines.substr(0, countKey.size()) == countKey) {
+        const size_t end = lines.find('\n');
+        int32_t count = 0;
+        if (end == std::string_view::npos || !ToInt(lines.substr(countKey.size(), end - countKey.size()), count) ||
+            count < 0) {
+            Index();
+            return false;
+        }
+        expected = count;
+        lines = lines.substr(end + 1);
+    }
+    if (!salvage) {
+        const int64_t present = std::count(lines.begin(), lines.end(), '\n');
+        if ((!lines.empty() && lines.back() != '\n') || (expected >= 0 && present != expected)) {
+            Index();
+            return false;
+        }
+    }
+    ForEachLine(lines, [this](std::string_view line) {
         int32_t fields[8];
         bool ok = true;
         size_t start = 0;
@@ -281,14 +306,14 @@ bool TGreetingLibrary::Parse(const std::string& data)
     return true;
 }
 
-bool TGreetingLibrary::LoadFromFile(const std::string& fileName)
+bool TGreetingLibrary::LoadFromFile(const std::string& fileName, bool salvage)
 {
     std::string data;
     if (!ReadFileContent(fileName, data)) {
         Assign({});
         return false;
     }
-    return Parse(data);
+    return Parse(data, salvage);
 }
 
 void TGreetingLibrary::Assign(std::vector<TLibraryGreeting> texts)

@@ -53,16 +53,20 @@ std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const
 class TGreetingLibrary {
 public:
     static constexpr const char* kMagic = "Orlinda greetings 1";
+    static constexpr const char* kCountKey = "count";
 
-    // The shipped file's text: the magic line, then one line a text, its fields joined by
-    // tabs (number, holiday, sex, style, target, min, max, verse flag, text with "\\",
-    // "\n" and "\t" escaped).
+    // The shipped file's text: the magic line, a line "count<TAB>N", then one line a text,
+    // its fields joined by tabs (number, holiday, sex, style, target, min, max, verse flag,
+    // text with "\\", "\n" and "\t" escaped).
     static std::string Serialize(const std::vector<TLibraryGreeting>& texts);
     // Replaces the texts with those of the shipped file's text; false (and the texts left
-    // empty) when it is not such a file. Damaged lines are skipped.
-    bool Parse(const std::string& data);
+    // empty) when it is not such a file or not the whole of one: its count differs from the
+    // lines there, or its last line is cut (files without the count line are read when
+    // their last line is whole). Damaged lines are skipped. With `salvage` a file cut short
+    // still gives the texts it holds (for the user's own texts, which must not be lost).
+    bool Parse(const std::string& data, bool salvage = false);
     // Reads the file; a missing or unreadable file leaves the library empty.
-    bool LoadFromFile(const std::string& fileName);
+    bool LoadFromFile(const std::string& fileName, bool salvage = false);
 
     void Assign(std::vector<TLibraryGreeting> texts);
     const std::vector<TLibraryGreeting>& Texts() const { return texts_; }

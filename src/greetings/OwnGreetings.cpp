@@ -12,7 +12,7 @@ void TOwnGreetings::SetFile(const std::string& fileName)
     file_ = fileName;
     TGreetingLibrary stored;
     if (!file_.empty())
-        stored.LoadFromFile(file_);
+        stored.LoadFromFile(file_, true);  // a damaged file still gives what it holds
     texts_ = stored.Texts();
     // Only the user's own numbers count: anything else in the file is not ours.
     std::erase_if(texts_, [](const TLibraryGreeting& g) { return !IsOwnWish(g.WishID); });

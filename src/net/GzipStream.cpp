@@ -233,7 +233,7 @@ std::string GzipCompress(const std::string& bytes)
     return std::move(sink.bytes);
 }
 
-std::string GzipDecompress(const std::string& bytes)
+std::string GzipDecompress(const std::string& bytes, size_t maxSize)
 {
     TStringSource source(bytes);
     TGzipReader reader(source);
@@ -243,6 +243,8 @@ std::string GzipDecompress(const std::string& bytes)
         int64_t n = reader.Read(buffer, sizeof buffer);
         if (n <= 0)
             break;
+        if (static_cast<size_t>(n) > maxSize - out.size())
+            throw Error("the gzip data unpacks to more than " + std::to_string(maxSize) + " bytes");
         out.append(buffer, static_cast<size_t>(n));
     }
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/Stream.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,8 @@ private:
 
 // Whole-buffer helpers.
 std::string GzipCompress(const std::string& bytes);
-std::string GzipDecompress(const std::string& bytes);
+// Raises Error when the data unpacks to more than maxSize bytes (packed data from outside
+// may unpack to thousands of times its size).
+std::string GzipDecompress(const std::string& bytes, size_t maxSize = SIZE_MAX);
 
 } // namespace orlinda

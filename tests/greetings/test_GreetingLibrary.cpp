@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 using namespace orlinda;
@@ -85,6 +86,7 @@ TEST(GreetingLibrary, ShippedFileRoundTripsAndSkipsDamage)
     g.Text = "Строка\tс табуляцией\nи \\ чертой";
     g.WishID = LibraryWishID(2, g.Text);
     std::string data = TGreetingLibrary::Serialize({g});
+    data.replace(data.find("count\t1\n"), 8, "count\t3\n");
     TGreetingLibrary library;
     ASSERT_TRUE(library.Parse(data + "garbage line\n-5\tx\n"));
     ASSERT_EQ(library.Texts().size(), 1u);
@@ -93,6 +95,59 @@ TEST(GreetingLibrary, ShippedFileRoundTripsAndSkipsDamage)
     EXPECT_EQ(library.Find(g.WishID)->MinAge, 25);
     EXPECT_FALSE(library.Parse("not a library"));
     EXPECT_TRUE(library.Empty());
+}
+
+// A file carries the count of its lines: one cut short, anywhere, is refused whole (a text
+// "Поздра…" is never offered), unless what it holds is to be saved. Files written before
+// the count was are read as long as their last line is whole; a reader of those files
+// skips the count's line.
+TEST(GreetingLibrary, AFileCutShortIsRefusedWhole)
+{
+    std::vector<TLibraryGreeting> texts(3);
+    for (int i = 0; i < 3; ++i) {
+        texts[i].HolidayUID = 1;
+        texts[i].Text = "Поздравляю, номер " + std::to_string(i);
+        texts[i].WishID = LibraryWishID(1, texts[i].Text);
+    }
+    const std::string whole = TGreetingLibrary::Serialize(texts);
+    EXPECT_EQ(whole.compare(0, 28, "Orlinda greetings 1\ncount\t3\n"), 0) << whole;
+    const std::string withoutCount = std::string(TGreetingLibrary::kMagic) + "\n" + whole.substr(whole.find('\n', 20) + 1);
+    struct Case {
+        const char* what;
+        std::string data;
+        bool read;
+        size_t texts;
+    };
+    const Case cases[] = {
+        {"whole", whole, true, 3},
+        {"cut inside a text", whole.substr(0, whole.size() - 4), false, 0},
+        {"cut after a whole line", whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1), false, 0},
+        {"cut inside the count", whole.substr(0, 25), false, 0},
+        {"a line more than counted", whole + whole.substr(whole.find("\n-") + 1), false, 0},
+        {"written before the count", withoutCount, true, 3},
+        {"written before the count, cut inside a text", withoutCount.substr(0, withoutCount.size() - 4), false, 0},
+    };
+    for (const Case& c : cases) {
+        TGreetingLibrary library;
+        EXPECT_EQ(library.Parse(c.data), c.read) << c.what;
+        EXPECT_EQ(library.Texts().size(), c.texts) << c.what;
+    }
+    // The user's own texts: every line there is kept, the cut one too, to be mended.
+    TGreetingLibrary salvaged;
+    EXPECT_TRUE(salvaged.Parse(whole.substr(0, whole.size() - 3), true));
+    ASSERT_EQ(salvaged.Texts().size(), 3u);
+    EXPECT_EQ(salvaged.Texts()[2].Text, "Поздравляю, номер");
+}
+
+TEST(GreetingLibrary, TheShippedFileCarriesItsCount)
+{
+    const char* build = std::getenv("ORLINDA_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    const std::string shipped = ReadFile(std::string(build) + "/share/orlinda/greetings.dat");
+    ASSERT_EQ(shipped.compare(0, 26, "Orlinda greetings 1\ncount\t"), 0);
+    TGreetingLibrary library;
+    ASSERT_TRUE(library.Parse(shipped));
+    EXPECT_EQ(std::to_string(library.Texts().size()), shipped.substr(26, shipped.find('\n', 26) - 26));
 }
 
 TEST(GreetingLibrary, TextsForAnAgeNeedAKnownAge)

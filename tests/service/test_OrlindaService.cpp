@@ -2,15 +2,10 @@
 // sender and updater talk to a real orlinda-service on loopback, on SQLite in a fresh folder
 // and on a throw-away PostgreSQL cluster, and the operator's commands see what arrived. Requests that are not of the protocol are
 // refused with 400 and never reach the store.
-#include "support/LoopbackPeers.h"
-#include "support/RunCli.h"
-#include "support/TempDir.h"
-#include "service/support/PostgresCluster.h"
+#include "service/support/ServiceFixture.h"
 
 #include "greetings/GreetingLibrary.h"
-#include "greetings/ServicePost.h"
 #include "model/ProjectWorkers.h"
-#include "net/HttpClient.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,90 +25,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-std::string ServicePath()
-{
-    const char* path = std::getenv("ORLINDA_SERVICE");
-    return path ? path : "";
-}
-
-CliResult RunService(const std::vector<std::string>& args)
-{
-    return RunProgram(ServicePath(), args);
-}
-
-// A form posted the way the program posts to its service: the status ("200", "400", …, or
-// "no answer") and the answer's body.
-std::pair<std::string, std::string> PostForm(const std::string& url, const std::string& body)
-{
-    THTTPClient client;
-    if (!PostServiceForm(client, TProxySettings{}, 10000, url, body))
-        return {"no answer", ""};
-    return {std::to_string(client.ResultCode()), client.Document().DataString()};
-}
-
-class OrlindaService : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(ServicePath().empty()) << "ORLINDA_SERVICE is not set";
-        if (GetParam() == "postgresql")
-            cluster_ = std::make_unique<PostgresCluster>();
-        // Three texts of our own for birthdays: one for women, one for anybody, one for men.
-        std::vector<TLibraryGreeting> texts(3);
-        const char* words[] = {"С днём рождения, дорогая!", "С днём рождения!", "С днём рождения, друг!"};
-        for (int i = 0; i < 3; ++i) {
-            texts[i].HolidayUID = 1;
-            texts[i].Sex = i == 0 ? 2 : i == 2 ? 1 : 0;
-            texts[i].Text = words[i];
-            texts[i].WishID = LibraryWishID(1, texts[i].Text);
-        }
-        WriteFile(data_.File("texts.dat"), TGreetingLibrary::Serialize(texts));
-        const CliResult imported = Service({"texts", "import", data_.File("texts.dat")});
-        ASSERT_EQ(imported.code, 0) << imported.err;
-        EXPECT_EQ(imported.out, "3 texts imported\n");
-        port_ = FreePort();
-        std::vector<std::string> serve = {ServicePath(), "--listen", "127.0.0.1:" + std::to_string(port_), "--batch", "100"};
-        for (const std::string& a : StoreArgs())
-            serve.push_back(a);
-        service_ = std::make_unique<Process>(serve, data_.File("service.log"));
-        ASSERT_TRUE(WaitForPort(port_, 20000)) << ReadFile(data_.File("service.log"));
-        // The client's own data folder, pointed at the service.
-        std::filesystem::create_directories(client_.File("Tarvell/Orlinda"));
-        WriteFile(client_.File("Tarvell/Orlinda/config.dat"), "ServiceURL=" + Url("") + "\r\n");
-    }
-
-    // Where the service keeps its data: the folder, and the cluster when there is one.
-    std::vector<std::string> StoreArgs() const
-    {
-        std::vector<std::string> args = {"--data", data_.File("service")};
-        if (cluster_) {
-            args.push_back("--database");
-            args.push_back(cluster_->Url());
-        }
-        return args;
-    }
-
-    // An operator's command on this service's data.
-    CliResult Service(std::vector<std::string> args) const
-    {
-        for (const std::string& a : StoreArgs())
-            args.push_back(a);
-        return RunService(args);
-    }
-
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + "/" + path; }
-
-    CliResult Client(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), {"--data", client_.Path()});
-        return RunCli(args, CliOptions::WithEnvironment("-u ORLINDA_SERVICE_URL"));
-    }
-
-    std::unique_ptr<PostgresCluster> cluster_;  // made first, gone last
-    TempDir data_, client_;
-    int port_ = 0;
-    std::unique_ptr<Process> service_;
-};
+class OrlindaService : public ServiceFixture {};
 
 } // namespace
 
@@ -192,7 +104,7 @@ TEST_P(OrlindaService, FeedbackLandsInTheOperatorsListAndCanBeMarkedRead)
 
 TEST_P(OrlindaService, UsageIsNumberedAndWhatIsNotOfTheProtocolIsRefused)
 {
-    auto post = [this](const std::string& script, const std::string& body) { return PostForm(Url(script), body); };
+    auto post = [this](const std::string& script, const std::string& body) { return Post(script, body); };
     auto [code, answer] = post("greetings.php", "Action=SaveUsage&Param2=11%3B1%3B-7%3B2026%7C12%3B1%3B5%3B2026&Param3=0");
     EXPECT_EQ(code, "200");
     EXPECT_EQ(answer, "[General]\r\nResult=OK\r\n\r\n[Usage]\r\n1|11|1|-7|2026\r\n2|12|1|5|2026\r\n\r\n");
@@ -232,8 +144,7 @@ TEST_P(OrlindaService, APublishedUpdateIsFoundAndInstalledByTheUpdater)
     EXPECT_NE(again.out.find("nothing to update"), std::string::npos) << again.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, OrlindaService, ::testing::Values("sqlite", "postgresql"),
-                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+ORLINDA_ON_BOTH_ENGINES(OrlindaService);
 
 // With the operator's certificate the service speaks HTTPS, and the client checks it.
 TEST(OrlindaServiceTls, ServesHttpsWithTheOperatorsCertificate)

@@ -51,9 +51,20 @@ PostgresCluster::PostgresCluster()
     port_ = FreePort();
     const std::string data = folder_ + "/data";
     Run("initdb", {"-D", data, "-A", "trust", "-U", "orlinda", "-E", "UTF8", "--no-locale"});
-    Run("pg_ctl", {"-D", data, "-l", folder_ + "/server.log", "-w", "-o",
+    Start();
+}
+
+void PostgresCluster::Start()
+{
+    Run("pg_ctl", {"-D", folder_ + "/data", "-l", folder_ + "/server.log", "-w", "-o",
                    "-p " + std::to_string(port_) + " -k " + folder_ + " -c listen_addresses=127.0.0.1 -c fsync=off",
                    "start"});
+}
+
+void PostgresCluster::Restart()
+{
+    Run("pg_ctl", {"-D", folder_ + "/data", "-m", "immediate", "-w", "stop"});
+    Start();
 }
 
 PostgresCluster::~PostgresCluster()

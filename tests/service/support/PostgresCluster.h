@@ -20,8 +20,11 @@ public:
 
     // "postgresql://orlinda@127.0.0.1:PORT/postgres".
     std::string Url() const;
+    // Stops the server at once and starts it again: every connection to it is lost.
+    void Restart();
 
 private:
+    void Start();
     std::string Run(const std::string& tool, const std::vector<std::string>& arguments) const;
     std::string folder_;
     int port_ = 0;
