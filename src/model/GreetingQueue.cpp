@@ -9,7 +9,7 @@ namespace orlinda {
 
 bool IsFailed(const TGreeting& g)
 {
-    return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally;
+    return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally || g.FStatus == GreetingUnconfirmed;
 }
 
 bool IsPending(const TGreeting& g)
