@@ -104,7 +104,7 @@ int RunList(const ParsedArgs& parsed)
     TScheduleOptions o;
     o.now = Now();
     o.days = days;
-    o.pastDays = 0;
+    o.pastDays = 1;  // today's, sent or not, stay in the list
     Json list = Json::array();
     const std::string zone = ComputerZoneName();
     for (const TAutoGreetingItem& item :

@@ -1,0 +1,131 @@
+// orlinda-cli send-due and schedule against the loopback mail server: a due greeting goes
+// once, a late one does not go, one whose outcome was lost is never sent again by itself.
+#include "support/Peers.h"
+#include "support/RunCli.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+using namespace orlinda::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+class CliSendDue : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = root_.Path() + "/Tarvell/Orlinda";
+        std::filesystem::create_directories(folder_);
+        WriteFile(root_.File("in.json"),
+                  Json::array({Json{{"FID", 1}, {"FName", "K1"}, {"FDisplayName", "Анна Смирнова"}, {"FSex", "Female"},
+                                    {"FBirthday", 33325.0 /* 28.03.1991 */}, {"FEmail", "anna@example.org"}},
+                               Json{{"FID", 2}, {"FName", "K2"}, {"FDisplayName", "Борис"},
+                                    {"FBirthday", 33325.0}, {"FEmail", "boris@example.org"}}})
+                      .dump());
+        CliResult r = RunCli({"build", "--kind", "users", root_.File("in.json"), folder_ + "/users.dat"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        WriteFile(folder_ + "/config.dat", "SMTPHost=127.0.0.1\r\nSMTPPort=" + smtp_.PortText() +
+                                                "\r\nSMTPSecurity=none\r\nSender=me@example.org\r\n");
+    }
+    CliResult Run(const std::string& now, std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--data", root_.Path(), "--now", now});
+        return RunCli(args, CliOptions::WithEnvironment("TZ=UTC"));
+    }
+    Json RunJson(const std::string& now, std::vector<std::string> args)
+    {
+        CliResult r = Run(now, std::move(args));
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.code == 0 ? Json::parse(r.out) : Json();
+    }
+
+    TempDir root_;
+    std::string folder_;
+    SmtpServer smtp_;
+};
+
+TEST_F(CliSendDue, ADueGreetingGoesOnceWithTheTextChosenAhead)
+{
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday",
+                                    "--time", "09:30", "--zone", "Europe/Moscow", "--text", "С днём рождения, Аня!"});
+    Json list = RunJson("2026-03-20 12:00:00", {"schedule", "list"});
+    ASSERT_EQ(list.size(), 1u) << list.dump();
+    EXPECT_EQ(list[0]["person"], "Анна Смирнова");
+    EXPECT_EQ(list[0]["occasion"], "birthday");
+    EXPECT_EQ(list[0]["date"], "2026-03-28");
+    EXPECT_EQ(list[0]["time"], "09:30");
+    EXPECT_EQ(list[0]["zone"], "Europe/Moscow");
+    EXPECT_EQ(list[0]["channel"], "email");
+    EXPECT_EQ(list[0]["text"], "С днём рождения, Аня!");
+    EXPECT_EQ(list[0]["state"], "planned");
+
+    // 09:30 in Moscow is 06:30 UTC: a minute before, nothing; then it goes.
+    Json before = RunJson("2026-03-28 06:29:00", {"send-due"});
+    EXPECT_TRUE(before["sent"].empty()) << before.dump();
+    Json dry = RunJson("2026-03-28 06:31:00", {"send-due", "--dry-run"});
+    EXPECT_EQ(dry["sent"].size(), 1u) << dry.dump();
+    Json run = RunJson("2026-03-28 06:31:00", {"send-due"});
+    ASSERT_EQ(run["sent"].size(), 1u) << run.dump();
+    EXPECT_EQ(run["sent"][0], (Json{{"person", "Анна Смирнова"}, {"occasion", "birthday"}, {"date", "2026-03-28"}}));
+    ASSERT_TRUE(smtp_.WaitForMessages(1));
+    EXPECT_EQ(smtp_.Messages()[0].recipients, std::vector<std::string>{"anna@example.org"});
+
+    // Again and again within the window: nothing more goes.
+    for (const char* now : {"2026-03-28 06:41:00", "2026-03-28 09:00:00"}) {
+        Json again = RunJson(now, {"send-due"});
+        EXPECT_TRUE(again["sent"].empty()) << again.dump();
+    }
+    EXPECT_EQ(smtp_.Messages().size(), 1u);
+    list = RunJson("2026-03-28 09:00:00", {"schedule", "list", "--days", "1"});
+    EXPECT_EQ(list[0]["state"], "sent") << list.dump();
+}
+
+TEST_F(CliSendDue, ALateGreetingIsNotSentAndAnInterruptedOneIsNeverSentAgain)
+{
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Борис", "--occasion", "birthday", "--zone", "UTC",
+                                    "--text", "Поздравляю!"});
+    Json late = RunJson("2026-03-28 15:00:00", {"send-due"});
+    EXPECT_EQ(late["late"].size(), 1u) << late.dump();
+    EXPECT_TRUE(late["sent"].empty());
+
+    // A run that ended between "sending" and the outcome, as a kill leaves it.
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday",
+                                    "--zone", "UTC", "--text", "Текст"});
+    const std::string file = folder_ + "/schedule.dat";
+    std::string text = ReadFile(file);
+    const size_t at = text.find("\tplanned\t");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 9, "\tsending\t");
+    WriteFile(file, text);
+    Json run = RunJson("2026-03-28 09:05:00", {"send-due"});
+    EXPECT_EQ(run["unconfirmed"].size(), 1u) << run.dump();
+    EXPECT_TRUE(run["sent"].empty()) << run.dump();
+    run = RunJson("2026-03-28 09:15:00", {"send-due"});
+    EXPECT_TRUE(run["sent"].empty()) << run.dump();
+    EXPECT_TRUE(smtp_.Messages().empty());
+}
+
+TEST_F(CliSendDue, BadInputIsRefusedWithAClearError)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"schedule", "set", "--person", "Никто", "--occasion", "birthday"}, "nobody is named"},
+        {{"schedule", "set", "--person", "Борис", "--occasion", "wedding"}, "no wedding date"},
+        {{"schedule", "set", "--person", "Борис", "--occasion", "birthday", "--zone", "Mars/Base"}, "not a time zone"},
+        {{"schedule", "set", "--person", "Борис", "--occasion", "birthday", "--time", "25:00"}, "HH:MM"},
+        {{"schedule", "set", "--person", "Борис", "--occasion", "easter"}, "--occasion"},
+    };
+    for (const Case& c : cases) {
+        CliResult r = Run("2026-03-20 12:00:00", c.args);
+        EXPECT_NE(r.code, 0) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
