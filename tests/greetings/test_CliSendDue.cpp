@@ -1,5 +1,7 @@
 // orlinda-cli send-due and schedule against the loopback mail server: a due greeting goes
 // once, a late one does not go, one whose outcome was lost is never sent again by itself.
+#include "platform/DataFolderLock.h"
+#include "support/LoopbackPeers.h"
 #include "support/Peers.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <filesystem>
 
 using namespace orlinda::test;
@@ -28,8 +31,27 @@ protected:
                       .dump());
         CliResult r = RunCli({"build", "--kind", "users", root_.File("in.json"), folder_ + "/users.dat"});
         ASSERT_EQ(r.code, 0) << r.err;
-        WriteFile(folder_ + "/config.dat", "SMTPHost=127.0.0.1\r\nSMTPPort=" + smtp_.PortText() +
-                                                "\r\nSMTPSecurity=none\r\nSender=me@example.org\r\n");
+        UseMailServer(smtp_.Port());
+    }
+    void UseMailServer(int port)
+    {
+        WriteFile(folder_ + "/config.dat", "SMTPHost=127.0.0.1\r\nSMTPPort=" + std::to_string(port) +
+                                               "\r\nSMTPSecurity=none\r\nSender=me@example.org\r\n");
+    }
+    // send-due in the background.
+    std::unique_ptr<Process> StartSendDue(const std::string& now, const std::string& log)
+    {
+        return std::make_unique<Process>(
+            std::vector<std::string>{"/usr/bin/env", "TZ=UTC", CliPath(), "--data", root_.Path(), "--now", now, "send-due"},
+            root_.File(log));
+    }
+    std::string StateOfAnna(const std::string& now)
+    {
+        Json list = RunJson(now, {"schedule", "list", "--days", "1"});
+        for (const Json& item : list)
+            if (item["person"] == "Анна Смирнова")
+                return item["state"];
+        return "missing";
     }
     CliResult Run(const std::string& now, std::vector<std::string> args)
     {
@@ -126,6 +148,96 @@ TEST_F(CliSendDue, BadInputIsRefusedWithAClearError)
         EXPECT_NE(r.code, 0) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+// The sender killed at each step of a send: at most one message ever, and a message that
+// arrived is never shown as not sent.
+TEST_F(CliSendDue, KilledAtAnyStepOfASendNothingGoesTwice)
+{
+    struct Case {
+        const char* mode;   // where the stand-in stops: see hold_smtp.py
+        const char* waitFor;
+    } cases[] = {
+        {"silent", ""},           // before the conversation: "sending" is on the disk
+        {"hold", "msg-1.eml"},    // the message is in, its reply not
+        {"mark", "replied-1"},    // the reply went; the state may not be written yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(folder_ + "/schedule.dat");
+        TempDir out;
+        const int port = FreePort();
+        Process server({"/usr/bin/python3", std::string(ORLINDA_SOURCE_DIR) + "/tests/greetings/support/hold_smtp.py",
+                        std::to_string(port), out.Path(), c.mode},
+                       out.File("server.log"));
+        ASSERT_TRUE(WaitForPort(port, 10000));
+        UseMailServer(port);
+        RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday",
+                                        "--zone", "UTC", "--text", "С днём рождения!"});
+        auto sendDue = StartSendDue("2026-03-28 09:01:00", std::string("send-due-") + c.mode + ".log");
+        const std::string marker = *c.waitFor ? out.File(c.waitFor) : std::string();
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return marker.empty() ? ReadFile(folder_ + "/schedule.dat").find("\tsending\t") != std::string::npos
+                                      : std::filesystem::exists(marker);
+            },
+            20000))
+            << ReadFile(root_.File(std::string("send-due-") + c.mode + ".log")) << ReadFile(out.File("server.log"))
+            << ReadFile(folder_ + "/schedule.dat");
+        ::kill(sendDue->Pid(), SIGKILL);
+        ASSERT_TRUE(WaitUntil([&] { return !sendDue->Running(); }, 10000));
+        const bool arrived = std::filesystem::exists(out.File("msg-1.eml"));
+
+        // The next runs, with a mail server that takes everything: nothing goes again.
+        UseMailServer(smtp_.Port());
+        for (const char* now : {"2026-03-28 09:11:00", "2026-03-28 09:21:00"}) {
+            Json run = RunJson(now, {"send-due"});
+            EXPECT_TRUE(run["sent"].empty()) << run.dump();
+        }
+        EXPECT_TRUE(smtp_.Messages().empty());
+        const std::string state = StateOfAnna("2026-03-28 09:30:00");
+        if (arrived)
+            EXPECT_TRUE(state == "sent" || state == "unconfirmed") << state;
+        else
+            EXPECT_EQ(state, "unconfirmed");
+    }
+}
+
+// Two senders on one folder: the one that holds the writer lock sends; the other waits for
+// it and finds the greeting on its way, never sending it a second time.
+TEST_F(CliSendDue, TwoSendersAtOnceSendOnce)
+{
+    TempDir out;
+    const int port = FreePort();
+    Process server({"/usr/bin/python3", std::string(ORLINDA_SOURCE_DIR) + "/tests/greetings/support/hold_smtp.py",
+                    std::to_string(port), out.Path(), "hold"},
+                   out.File("server.log"));
+    ASSERT_TRUE(WaitForPort(port, 10000));
+    UseMailServer(port);
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday", "--zone",
+                                    "UTC", "--text", "С днём рождения!"});
+    auto first = StartSendDue("2026-03-28 09:01:00", "first.log");
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(out.File("msg-1.eml")); }, 20000));
+    UseMailServer(smtp_.Port());
+    auto second = StartSendDue("2026-03-28 09:01:00", "second.log");
+    // The second waits for the lock while the first holds it; the first then dies.
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(root_.File("second.log")).find("waiting") != std::string::npos; }, 20000))
+        << ReadFile(root_.File("second.log"));
+    ::kill(first->Pid(), SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return !second->Running(); }, 30000));
+    const Json run = Json::parse(ReadFile(root_.File("second.log")).substr(ReadFile(root_.File("second.log")).find('{')));
+    EXPECT_TRUE(run["sent"].empty()) << run.dump();
+    EXPECT_EQ(run["unconfirmed"].size(), 1u) << run.dump();
+    EXPECT_TRUE(smtp_.Messages().empty());
+}
+
+TEST_F(CliSendDue, RefusesWhileTheProgramRunsOnTheFolder)
+{
+    orlinda::TDataFolderLock program(folder_ + "/");
+    ASSERT_TRUE(program.HoldForProgram(1000));
+    CliResult r = Run("2026-03-28 09:01:00", {"send-due"});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_FALSE(r.err.empty());
 }
 
 } // namespace
