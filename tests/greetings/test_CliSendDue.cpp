@@ -203,6 +203,48 @@ TEST_F(CliSendDue, KilledAtAnyStepOfASendNothingGoesTwice)
     }
 }
 
+// The connection lost after the message went: not known whether it arrived, so it is
+// never sent again by itself. A refusal before the message is a failure that may go again.
+TEST_F(CliSendDue, AnAnswerLostAfterTheMessageLeavesItUnconfirmed)
+{
+    TempDir out;
+    const int port = FreePort();
+    Process server({"/usr/bin/python3", std::string(ORLINDA_SOURCE_DIR) + "/tests/greetings/support/hold_smtp.py",
+                    std::to_string(port), out.Path(), "drop"},
+                   out.File("server.log"));
+    ASSERT_TRUE(WaitForPort(port, 10000));
+    UseMailServer(port);
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday", "--zone",
+                                    "UTC", "--text", "С днём рождения!"});
+    Json run = RunJson("2026-03-28 09:01:00", {"send-due"});
+    ASSERT_EQ(run["unconfirmed"].size(), 1u) << run.dump();
+    EXPECT_TRUE(run["failed"].empty()) << run.dump();
+    UseMailServer(smtp_.Port());
+    run = RunJson("2026-03-28 09:11:00", {"send-due"});
+    EXPECT_TRUE(run["sent"].empty()) << run.dump();
+    EXPECT_TRUE(smtp_.Messages().empty());
+    EXPECT_EQ(StateOfAnna("2026-03-28 09:30:00"), "unconfirmed");
+}
+
+TEST_F(CliSendDue, ARefusalBeforeTheMessageIsAFailureThatGoesAgainWithinTheWindow)
+{
+    SmtpServer::Options refusing;
+    refusing.rejectRecipient = "anna@";
+    SmtpServer strict(refusing);
+    UseMailServer(strict.Port());
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday", "--zone",
+                                    "UTC", "--text", "С днём рождения!"});
+    Json run = RunJson("2026-03-28 09:01:00", {"send-due"});
+    ASSERT_EQ(run["failed"].size(), 1u) << run.dump();
+    EXPECT_NE(run["failed"][0]["reason"].get<std::string>().find("550"), std::string::npos) << run.dump();
+    EXPECT_EQ(StateOfAnna("2026-03-28 09:05:00"), "failed");
+    UseMailServer(smtp_.Port());
+    run = RunJson("2026-03-28 09:11:00", {"send-due"});
+    EXPECT_EQ(run["sent"].size(), 1u) << run.dump();
+    ASSERT_TRUE(smtp_.WaitForMessages(1));
+    EXPECT_EQ(StateOfAnna("2026-03-28 09:30:00"), "sent");
+}
+
 // Two senders on one folder: the one that holds the writer lock sends; the other waits for
 // it and finds the greeting on its way, never sending it a second time.
 TEST_F(CliSendDue, TwoSendersAtOnceSendOnce)

@@ -8,6 +8,7 @@ MODE silent: takes the connection and says nothing.
 MODE hold:   answers up to the message's end line, keeps the message as OUT/msg-N.eml,
              and never answers it.
 MODE mark:   as hold, but answers 250 and then writes OUT/replied-N.
+MODE drop:   as hold, but closes the connection instead of answering.
 """
 import os
 import socket
@@ -51,6 +52,8 @@ def serve(conn, out, mode, next_number):
             keep(out, "msg-%d.eml" % number, message)
             if mode == "hold":
                 time.sleep(3600)
+                return
+            if mode == "drop":
                 return
             conn.sendall(b"250 taken\r\n")
             keep(out, "replied-%d" % number, b"")
