@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace orlinda {
 
@@ -26,6 +29,57 @@ TDateTime MomentOf(const TWallClock& w)
     return static_cast<TDateTime>(DayNumber(w.year, w.month, w.day) - DayNumber(1899, 12, 30)) +
            (w.hour * 3600 + w.minute * 60 + w.second) / 86400.0;
 }
+
+constexpr int64_t kChanging = INT64_MIN;
+constexpr int64_t kUnixDay = 25569;  // 1 January 1970 as a day number
+
+// Seconds since 1970 of a wall-clock time read as if it were UTC.
+int64_t WallSeconds(int64_t day, int minutes)
+{
+    return (day - kUnixDay) * 86400 + minutes * 60;
+}
+
+int64_t WallSecondsOf(const TWallClock& w)
+{
+    return (DayNumber(w.year, w.month, w.day) - DayNumber(1970, 1, 1)) * 86400 + w.hour * 3600 + w.minute * 60 +
+           w.second;
+}
+
+TDateTime MomentOfSeconds(int64_t wallSeconds)
+{
+    return static_cast<TDateTime>(kUnixDay) + static_cast<double>(wallSeconds) / 86400.0;
+}
+
+// A zone's offsets from UTC at the starts of days, asked of the zone data as seldom as
+// possible: a stretch of kStretch days whose two ends have one offset is taken to have it
+// throughout (no zone changes its offset and back within that many days).
+class TDayOffsets {
+public:
+    static constexpr int64_t kStretch = 16;
+
+    explicit TDayOffsets(std::function<int64_t(int64_t day)> offsetAt) : offsetAt_(std::move(offsetAt)) {}
+
+    // The offset in force the whole day, or kChanging when it changes during the day.
+    int64_t Steady(int64_t day)
+    {
+        const int64_t first = day >= 0 ? day / kStretch * kStretch : -((-day + kStretch - 1) / kStretch) * kStretch;
+        if (At(first) == At(first + kStretch))
+            return At(first);
+        return At(day) == At(day + 1) ? At(day) : kChanging;
+    }
+
+private:
+    int64_t At(int64_t day)
+    {
+        auto [at, added] = cache_.try_emplace(day, 0);
+        if (added)
+            at->second = offsetAt_(day);
+        return at->second;
+    }
+
+    std::function<int64_t(int64_t)> offsetAt_;
+    std::unordered_map<int64_t, int64_t> cache_;
+};
 
 TWallClock WallOfDay(int64_t day, int minutes)
 {
@@ -114,17 +168,30 @@ std::vector<TAutoGreetingItem> BuildAutoSchedule(const TIdentityList& people, co
             bad = true;
         }
         TZoneScope scope(used);
+        // A day without a change of the zone's offset converts by its offset; only the
+        // day of a change asks the zone data for each time.
+        TDayOffsets offsets([&](int64_t day) { return WallSeconds(day, 0) - scope.ToUtc(WallOfDay(day, 0)); });
+        auto toUtc = [&](int64_t day, int minutes) {
+            const int64_t offset = offsets.Steady(day);
+            return offset != kChanging ? WallSeconds(day, minutes) - offset : scope.ToUtc(WallOfDay(day, minutes));
+        };
         for (size_t i : indexes) {
             items[i].badZone = bad;
-            dueUtc[i] = scope.ToUtc(WallOfDay(items[i].day, items[i].minutes));
-            endUtc[i] = scope.ToUtc(WallOfDay(items[i].day + 1, 0));
+            dueUtc[i] = toUtc(items[i].day, items[i].minutes);
+            endUtc[i] = toUtc(items[i].day + 1, 0);
         }
     }
     {
         TZoneScope computer(options.computerZone);
+        TDayOffsets offsets([&](int64_t day) { return WallSecondsOf(computer.FromUtc(day * 86400)) - day * 86400; });
+        auto toLocal = [&](int64_t utc) {
+            const int64_t day = utc >= 0 ? utc / 86400 : -((-utc + 86399) / 86400);
+            const int64_t offset = offsets.Steady(day);
+            return offset != kChanging ? MomentOfSeconds(utc + offset) : MomentOf(computer.FromUtc(utc));
+        };
         for (size_t i = 0; i < items.size(); ++i) {
-            items[i].due = MomentOf(computer.FromUtc(dueUtc[i]));
-            items[i].dayEnd = MomentOf(computer.FromUtc(endUtc[i]));
+            items[i].due = toLocal(dueUtc[i]);
+            items[i].dayEnd = toLocal(endUtc[i]);
         }
     }
 

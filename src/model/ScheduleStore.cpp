@@ -92,6 +92,7 @@ std::string TScheduleStore::Serialize(const std::vector<TScheduleEntry>& entries
 bool TScheduleStore::Load()
 {
     entries_.clear();
+    index_.clear();
     foundSending_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(fileName_, ec))
@@ -137,6 +138,7 @@ bool TScheduleStore::Load()
     }
     if (first && !bytes.empty())
         whole = false;
+    IndexEntries();
     for (const TScheduleEntry& e : entries_)
         if (e.state == TScheduleState::Sending)
             foundSending_.push_back(e);
@@ -160,12 +162,26 @@ bool TScheduleStore::ResolveInterrupted(const std::string& reason, std::string& 
     return !any || Write(std::move(changed), why);
 }
 
+namespace {
+std::string EntryKey(const std::string& person, int32_t occasion, int32_t year)
+{
+    return person + "\t" + std::to_string(occasion) + "\t" + std::to_string(year);
+}
+} // namespace
+
+void TScheduleStore::IndexEntries()
+{
+    index_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i)
+        index_[EntryKey(entries_[i].person, entries_[i].occasion, entries_[i].year)] = i;
+}
+
 const TScheduleEntry* TScheduleStore::Find(const std::string& person, int32_t occasion, int32_t year) const
 {
-    for (const TScheduleEntry& e : entries_)
-        if (e.person == person && e.occasion == occasion && e.year == year)
-            return &e;
-    return nullptr;
+    if (entries_.empty())
+        return nullptr;
+    const auto found = index_.find(EntryKey(person, occasion, year));
+    return found == index_.end() ? nullptr : &entries_[found->second];
 }
 
 bool TScheduleStore::Put(const TScheduleEntry& entry, std::string& why)
@@ -210,6 +226,7 @@ bool TScheduleStore::Write(std::vector<TScheduleEntry> entries, std::string& why
         return false;
     }
     entries_ = std::move(entries);
+    IndexEntries();
     return true;
 }
 

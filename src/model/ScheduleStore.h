@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace orlinda {
@@ -84,7 +85,11 @@ private:
     bool Write(std::vector<TScheduleEntry> entries, std::string& why);
 
     std::string fileName_;
+    void IndexEntries();
+
     std::vector<TScheduleEntry> entries_;
+    // entries_ by person, occasion and year ("person\toccasion\tyear").
+    std::unordered_map<std::string, size_t> index_;
     std::vector<TScheduleEntry> foundSending_;
     TDamagedFiles damaged_;
 };
