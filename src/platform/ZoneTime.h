@@ -4,7 +4,8 @@
 // name stands for the computer's own zone (the process's, TZ untouched).
 //
 // The switch of TZ is process-wide: conversions hold one lock and put TZ back before they
-// return; convert many times at once with one TZoneScope.
+// return; convert many times at once with one TZoneScope. A scope holds the lock for its
+// life: never open a second one while one is open on the same thread.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -4,6 +4,7 @@
 #include "ProjectFixture.h"
 
 #include "model/AutoGreetingSettings.h"
+#include "model/AutoGreetingTexts.h"
 #include "model/AutoSchedule.h"
 #include "model/AutoSender.h"
 #include "model/ScheduleStore.h"
@@ -446,6 +447,102 @@ TEST_F(AutoSenderTest, LateOnesAreWrittenOnceAndDeletedPeopleTakeTheirGreetingsA
     sender_->ResolveInterrupted(ok, why);
     EXPECT_TRUE(ok);
     EXPECT_EQ(store_->Find("A", 1, 2026), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TAutoGreetingItem Planned(const std::u16string& name, TDateTime due, int channel = 0)
+{
+    TAutoGreetingItem item;
+    item.name = name;
+    item.due = due;
+    item.channel = channel;
+    return item;
+}
+
+TEST(AutoGreetingTexts, TheDayBeforeNoticeNamesExactlyTomorrowsPlannedGreetings)
+{
+    const TDateTime now = At(2026, 3, 27, 18, 0);
+    TAutoGreetingItem sent = Planned(u"Вера", At(2026, 3, 28, 8, 0));
+    sent.state = TScheduleState::Skipped;
+    const std::vector<TAutoGreetingItem> items = {
+        Planned(u"Анна Смирнова", At(2026, 3, 28, 9, 0)), Planned(u"Борис", At(2026, 3, 28, 10, 30), 1), sent,
+        Planned(u"Глеб", At(2026, 3, 29, 0, 0)), Planned(u"Дина", At(2026, 3, 27, 23, 0))};
+    EXPECT_EQ(DayBeforeNoticeText(items, now),
+              u"Завтра Орлинда поздравит: Анна Смирнова (E-mail, 09:00), Борис (Вконтакте, 10:30)");
+    EXPECT_EQ(DayBeforeNoticeText({}, now), u"");
+}
+
+TEST(AutoGreetingTexts, TheQuitQuestionCountsTheNextTwelveHours)
+{
+    const TDateTime now = At(2026, 3, 28, 7, 0);
+    std::vector<TAutoGreetingItem> items = {Planned(u"А", At(2026, 3, 28, 9, 0)), Planned(u"Б", At(2026, 3, 28, 9, 0)),
+                                            Planned(u"В", At(2026, 3, 28, 18, 0)), Planned(u"Г", At(2026, 3, 28, 19, 30))};
+    EXPECT_EQ(QuitQuestionText(items, now, 6),
+              u"Через 2 ч Орлинда должна отправить 3 поздравления. Если закрыть её, они уйдут при следующем "
+              u"запуске, если опоздание не превысит 6 ч.");
+    items.resize(1);
+    EXPECT_NE(QuitQuestionText(items, now, 6).find(u"1 поздравление."), std::u16string::npos);
+    EXPECT_EQ(QuitQuestionText(items, At(2026, 3, 27, 7, 0), 6), u"");
+}
+
+} // namespace
+
+namespace {
+
+// The states' file cannot be written: nothing goes without "sending" on the disk, and an
+// outcome that could not be written is found unconfirmed by the next start.
+TEST_F(AutoSenderTest, NothingGoesWhenTheStateCannotBeWritten)
+{
+    P().Identities().Add(AutoPerson("A", u"Анна", At(1990, 3, 28), "UTC"));
+    const std::string file = dir_.File("schedule.dat");
+    std::filesystem::create_directory(file);  // the save cannot put its file there
+    const auto run = sender_->QueueDue(Options(Now()), false);
+    EXPECT_TRUE(run.queued.empty());
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(P().Greetings().Count(), 0);
+    EXPECT_EQ(store_->Find("A", 1, 2026), nullptr);
+    std::filesystem::remove(file);
+
+    // "sending" written; then the file becomes unwritable before the outcome.
+    ASSERT_EQ(sender_->QueueDue(Options(Now()), false).queued.size(), 1u);
+    bool told = false, written = true;
+    sender_->OnOutcome = [&](const TScheduleEntry&, bool ok) {
+        told = true;
+        written = ok;
+    };
+    TGreeting working;
+    Mail(working);
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    working.FStatus = GreetingSent;
+    Mail(working);
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(P().Greetings().Count(), 0);
+    std::filesystem::remove(file);
+}
+
+// A time that the move to summer time skips comes as long after the move.
+TEST(ZoneTime, ASkippedTimeComesAfterTheMoveAndARepeatedOneAtItsFirst)
+{
+    int64_t twice = 0;
+    {
+        // One scope at a time: a scope holds the zone lock.
+        TZoneScope kyiv("Europe/Kyiv");
+        ASSERT_TRUE(kyiv.Ok());
+        // 29 March 2026: 03:00 EET becomes 04:00 EEST (01:00 UTC).
+        const int64_t skipped = kyiv.ToUtc({2026, 3, 29, 3, 30, 0});
+        const TWallClock after = kyiv.FromUtc(skipped);
+        EXPECT_EQ(after.hour * 60 + after.minute, 4 * 60 + 30);
+        // 25 October 2026: 03:30 is shown twice; the first is 00:30 UTC.
+        twice = kyiv.ToUtc({2026, 10, 25, 3, 30, 0});
+    }
+    TZoneScope utc("UTC");
+    const TWallClock u = utc.FromUtc(twice);
+    EXPECT_EQ(u.hour * 60 + u.minute, 30);
 }
 
 } // namespace
