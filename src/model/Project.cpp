@@ -168,7 +168,8 @@ void TProject::SettingsChanged()
         const TMailSettings mail = MailSettings();
         if (!(mail == FLastMailSettings)) {
             FLastMailSettings = mail;
-            RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail; });
+            // Not one whose answer was lost after it went: it may have arrived.
+            RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail && g.FStatus != GreetingUnconfirmed; });
         }
     }
     // Changes made while the text is handed over do not come back here.

@@ -7,6 +7,7 @@
 #include "model/AutoGreetingTexts.h"
 #include "model/AutoSchedule.h"
 #include "model/AutoSender.h"
+#include "model/GreetingQueue.h"
 #include "model/ScheduleStore.h"
 #include "model/SettingsKeys.h"
 #include "model/UsageHistory.h"
@@ -543,6 +544,31 @@ TEST(ZoneTime, ASkippedTimeComesAfterTheMoveAndARepeatedOneAtItsFirst)
     TZoneScope utc("UTC");
     const TWallClock u = utc.FromUtc(twice);
     EXPECT_EQ(u.hour * 60 + u.minute, 30);
+}
+
+} // namespace
+
+namespace {
+
+// A greeting whose answer was lost after it went is shown as not confirmed, and a change
+// of the mail settings sends only the failed ones again.
+TEST_F(AutoSenderTest, AnUnconfirmedGreetingIsNotShownAsNotSentNorSentAgainByNewMailSettings)
+{
+    P().LoadQueue();  // the program's start: from here on new mail settings send failures again
+    for (const auto& [key, status] : {std::pair{"U", GreetingUnconfirmed}, std::pair{"F", GreetingFailed}}) {
+        auto g = std::make_unique<TGreeting>();
+        g->FName = key;
+        g->FType = GreetingEmail;
+        g->FStatus = status;
+        g->FErrorStr = "[x] 10054 - reset";
+        P().Greetings().Add(std::move(g));
+    }
+    EXPECT_EQ(FailureText(*P().Greetings().FindByName("U")),
+              u"отправка не подтверждена: проверьте, дошло ли поздравление");
+    EXPECT_EQ(FailureText(*P().Greetings().FindByName("F")), u"не отправлено: [x] 10054 - reset");
+    settings_.SetValue(SettingsKey::SMTPHost, "mail.example.org");
+    EXPECT_EQ(P().Greetings().FindByName("U")->FStatus, GreetingUnconfirmed);
+    EXPECT_EQ(P().Greetings().FindByName("F")->FStatus, GreetingWaiting);
 }
 
 } // namespace
