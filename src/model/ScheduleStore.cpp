@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Log.h"
+#include "core/SplitText.h"
 #include "core/ValueEscaping.h"
 #include "platform/Folders.h"
 
@@ -15,19 +16,6 @@ namespace orlinda {
 namespace {
 
 constexpr const char* kStateNames[] = {"planned", "sending", "sent", "failed", "unconfirmed", "skipped", "late"};
-
-std::vector<std::string> SplitTabs(const std::string& line)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
-            return parts;
-        start = tab + 1;
-    }
-}
 
 bool ParseNumber(const std::string& text, int32_t& value)
 {
@@ -51,7 +39,7 @@ bool ParseNumber(const std::string& text, int32_t& value)
 
 bool ParseEntry(const std::string& line, TScheduleEntry& e)
 {
-    const std::vector<std::string> f = SplitTabs(line);
+    const std::vector<std::string> f = SplitText(line, '\t');
     if (f.size() != 7)
         return false;
     e.person = UnescapeValue(f[0]);
