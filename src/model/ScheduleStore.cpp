@@ -92,6 +92,14 @@ bool TScheduleStore::Load()
         damaged_.NoteUnreadable(fileName_);
         return false;
     }
+    return LoadText(std::move(bytes));
+}
+
+bool TScheduleStore::LoadText(std::string bytes)
+{
+    entries_.clear();
+    index_.clear();
+    foundSending_.clear();
     bool whole = true;
     size_t start = 0;
     bool first = true;

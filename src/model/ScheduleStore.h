@@ -58,6 +58,8 @@ public:
     // Reads the file. True when it is missing (no entries) or read whole; false when it is
     // damaged (the entries read are kept) or cannot be read.
     bool Load();
+    // The same from the file's bytes (fileName only names it in the log and for the copy).
+    bool LoadText(std::string bytes);
     // The entries found "sending" by Load: their outcome is not known.
     const std::vector<TScheduleEntry>& FoundSending() const { return foundSending_; }
     // Turns every "sending" entry into "unconfirmed" with the reason and writes the file;
