@@ -106,6 +106,28 @@ TEST_F(CliSendDue, ADueGreetingGoesOnceWithTheTextChosenAhead)
     EXPECT_EQ(list[0]["state"], "sent") << list.dump();
 }
 
+// The library picks the text when it goes, and never one the person got before.
+TEST_F(CliSendDue, TheLibrarysTextIsANewOneEveryYear)
+{
+    RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Анна Смирнова", "--occasion", "birthday",
+                                    "--zone", "UTC", "--library"});
+    std::vector<std::string> texts;
+    for (const char* year : {"2026", "2027"}) {
+        const std::string day = std::string(year) + "-03-28";
+        Json list = RunJson(day + " 08:00:00", {"schedule", "list", "--days", "1"});
+        ASSERT_EQ(list.size(), 1u) << list.dump();
+        EXPECT_TRUE(list[0]["text"].is_null()) << list.dump();
+        Json run = RunJson(day + " 09:05:00", {"send-due"});
+        ASSERT_EQ(run["sent"].size(), 1u) << run.dump();
+        list = RunJson(day + " 10:00:00", {"schedule", "list", "--days", "1"});
+        ASSERT_TRUE(list[0]["text"].is_string()) << list.dump();
+        texts.push_back(list[0]["text"]);
+    }
+    ASSERT_TRUE(smtp_.WaitForMessages(2));
+    EXPECT_NE(texts[0], texts[1]);
+    EXPECT_FALSE(texts[0].empty());
+}
+
 TEST_F(CliSendDue, ALateGreetingIsNotSentAndAnInterruptedOneIsNeverSentAgain)
 {
     RunJson("2026-03-20 12:00:00", {"schedule", "set", "--person", "Борис", "--occasion", "birthday", "--zone", "UTC",
