@@ -132,7 +132,9 @@ TAutoSender::TDueRun TAutoSender::QueueDue(const TScheduleOptions& options, bool
             }
             continue;
         }
-        if (!item.sendNow || inFlight_.count(QueueName(item.Entry())) != 0)
+        // One on its way already (here, or left in the queue) is never queued twice.
+        const std::string name = QueueName(item.Entry());
+        if (!item.sendNow || inFlight_.count(name) != 0 || project_.Greetings().FindByName(name))
             continue;
         TIdentity* person = project_.Identities().FindByName(item.person);
         if (!person)
@@ -169,14 +171,14 @@ TAutoSender::TDueRun TAutoSender::QueueDue(const TScheduleOptions& options, bool
             run.errors.push_back(why);
             continue;
         }
-        const std::string name = g->FName;
         inFlight_[name] = going.Entry();
-        if (project_.Greetings().FindByName(name) || project_.Greetings().Add(std::move(g))) {
+        if (project_.Greetings().Add(std::move(g))) {
             // Not queued (Add refused it): it did not go, and it is marked so.
             inFlight_.erase(name);
             going.state = TScheduleState::Failed;
             going.reason = "the send queue refused the greeting";
-            store_.Put(going.Entry(), why);
+            if (!store_.Put(going.Entry(), why))
+                run.errors.push_back(why);  // left "sending": the next start shows it unconfirmed
             run.failed.push_back(going);
             continue;
         }
