@@ -43,6 +43,11 @@ if(TARGET orlinda-service)
   # The service's unit: not enabled by the package; "systemctl enable --now orlinda-service".
   install(FILES ${CMAKE_SOURCE_DIR}/resources/systemd/orlinda-service.service DESTINATION /lib/systemd/system)
 endif()
+# The automatic greetings without a desktop: a user timer, not enabled by the package;
+# "systemctl --user enable --now orlinda-send-due.timer".
+install(FILES ${CMAKE_SOURCE_DIR}/resources/systemd/orlinda-send-due.service
+              ${CMAKE_SOURCE_DIR}/resources/systemd/orlinda-send-due.timer
+        DESTINATION lib/systemd/user)
 set(gzipped)
 foreach(page ${ORLINDA_MAN_PAGES})
   add_custom_command(

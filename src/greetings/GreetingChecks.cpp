@@ -171,8 +171,9 @@ TLibraryReport CheckLibrary(const std::vector<TLibraryGreeting>& texts, const st
         auto problem = [&](const std::string& what) { report.Problems.push_back(where + ": " + what); };
         if (!wishes.insert(g.WishID).second)
             problem("the same text twice for one occasion (or two texts with one number)");
-        if (g.HolidayUID != kBirthday && g.HolidayUID != kAnniversary && !calendar.count(g.HolidayUID))
-            problem("holiday " + std::to_string(g.HolidayUID) + " is not an occasion greeted in the calendar");
+        const int32_t occasion = IsBelatedUID(g.HolidayUID) ? BelatedUID(g.HolidayUID) : g.HolidayUID;
+        if (occasion != kBirthday && occasion != kAnniversary && !calendar.count(occasion))
+            problem("holiday " + std::to_string(occasion) + " is not an occasion greeted in the calendar");
         if (g.Sex < 0 || g.Sex > 2 || g.Style < 0 || g.Style > 2 || g.Target < 0 || g.Target > 13 || g.MinAge < 0 ||
             g.MaxAge < 0 || (g.MaxAge != 0 && g.MinAge > g.MaxAge))
             problem("attributes out of range");

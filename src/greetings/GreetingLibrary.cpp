@@ -45,6 +45,8 @@ bool ApplyAttributes(const std::string& line, TLibraryGreeting& g, std::vector<i
         const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
         if (key == "verse" && eq == std::string::npos) {
             g.Verse = true;
+        } else if (key == "belated" && eq == std::string::npos) {
+            g.Belated = true;
         } else if (key == "holiday") {
             holidays.clear();
             std::istringstream in(value);
@@ -172,11 +174,14 @@ std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const
             fail(recordLine, "a record without text");
             return;
         }
+        if (holidays.empty() && current.Belated)
+            holidays.push_back(1);
         if (holidays.empty()) {
             fail(recordLine, "no holiday for this text (holiday=N in its header or an @ line)");
             return;
         }
-        for (int32_t uid : holidays) {
+        for (int32_t holiday : holidays) {
+            const int32_t uid = current.Belated ? BelatedUID(holiday) : holiday;
             TLibraryGreeting g = current;
             g.HolidayUID = uid;
             g.Text = body;
@@ -291,6 +296,7 @@ bool TGreetingLibrary::Parse(const std::string& data, bool salvage)
         TLibraryGreeting g;
         g.WishID = fields[0];
         g.HolidayUID = fields[1];
+        g.Belated = IsBelatedUID(g.HolidayUID);
         g.Sex = fields[2];
         g.Style = fields[3];
         g.Target = fields[4];
@@ -341,7 +347,7 @@ std::vector<const TLibraryGreeting*> TGreetingLibrary::ForHoliday(int32_t holida
                 result.push_back(&texts_[i]);
     };
     add(holidayUID);
-    if (holidayUID != 0)
+    if (holidayUID != 0 && !IsBelatedUID(holidayUID))
         add(0);
     return result;
 }

@@ -26,6 +26,9 @@ struct TLibraryGreeting {
     int32_t MinAge = 0; // 0: no bound
     int32_t MaxAge = 0;
     bool Verse = false;
+    // A belated text ("с прошедшим"): kept under BelatedUID of its occasion, so it is offered
+    // only to a greeting that comes late, never as an ordinary text of the occasion.
+    bool Belated = false;
     std::string Text;   // UTF-8, lines joined by "\n"
     // Where the text was read from, for the checks' messages; not stored.
     std::string Source;
@@ -33,6 +36,11 @@ struct TLibraryGreeting {
 };
 
 inline constexpr int32_t kOwnGreetingBase = 1000000000; // own texts: -(base + n)
+
+// The occasion number belated texts of an occasion are kept under (the number made negative;
+// a copy of the program that does not know them never offers them).
+inline int32_t BelatedUID(int32_t holidayUID) { return -holidayUID; }
+inline bool IsBelatedUID(int32_t holidayUID) { return holidayUID < 0; }
 
 // The number of a library text of that occasion.
 int32_t LibraryWishID(int32_t holidayUID, const std::string& text);
@@ -45,7 +53,7 @@ inline bool IsLocalWish(int32_t wish) { return wish < 0; }
 // "@key=value ..." sets defaults for the records after it; a record is a header line in
 // square brackets with its attributes, then the text's lines up to a blank line.
 // Attributes (separated by blanks): holiday=N[,N...], sex=m|f, style=ty|vy, target=N,
-// age=N | N-M | N- | -M, verse. A record naming several holidays gives one text each.
+// age=N | N-M | N- | -M, verse, belated (a belated text; of a birthday when no holiday is named). A record naming several holidays gives one text each.
 // Problems are appended to errors as "file:line: what"; good records are still returned.
 std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const std::string& fileName,
                                                   std::vector<std::string>& errors);
@@ -70,7 +78,8 @@ public:
 
     void Assign(std::vector<TLibraryGreeting> texts);
     const std::vector<TLibraryGreeting>& Texts() const { return texts_; }
-    // The texts of the occasion and those for any occasion, in library order.
+    // The texts of the occasion and those for any occasion, in library order; for a
+    // BelatedUID the belated texts of that occasion alone.
     std::vector<const TLibraryGreeting*> ForHoliday(int32_t holidayUID) const;
     const TLibraryGreeting* Find(int32_t wish) const;
     bool Empty() const { return texts_.empty(); }

@@ -1,4 +1,5 @@
 #include "greetings/GreetingThread.h"
+#include "greetings/LibraryPick.h"
 
 #include "core/Clock.h"
 #include "core/Log.h"
@@ -518,31 +519,11 @@ void TGreetingThread::AppendLocal()
             if (!pooled.count(-g->WishID))
                 texts.push_back(g);
 
-    // The user's own texts first, then the more particular ones (a relation, an age, a
-    // sex), each group in a new order every time; texts sent to anyone in the last twelve
-    // months go last, the longest ago first.
-    const double yearAgo = std::floor(Now()) - 365;
-    const std::map<int32_t, double> lastSent = history_.LocalLastSent();
-    std::minstd_rand random(static_cast<uint32_t>(RandomInt(0x7FFFFFFF)));
-    std::shuffle(texts.begin(), texts.end(), random);
-    std::vector<const TLibraryGreeting*> groups[5];
-    std::vector<std::pair<double, const TLibraryGreeting*>> recent;
-    for (const TLibraryGreeting* g : texts) {
-        const auto sent = lastSent.find(g->WishID);
-        if (sent != lastSent.end() && sent->second > yearAgo) {
-            recent.emplace_back(sent->second, g);
-            continue;
-        }
-        const int rank = IsOwnWish(g->WishID) ? 0 : g->Target != 0 ? 1 : (g->MinAge || g->MaxAge) ? 2 : g->Sex ? 3 : 4;
-        groups[rank].push_back(g);
-    }
-    std::stable_sort(recent.begin(), recent.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    pool_.reserve(pool_.size() + texts.size());
-    for (const auto& group : groups)
-        for (const TLibraryGreeting* g : group)
-            FillEntry(pool_.emplace_back(), *g);
-    for (const auto& [day, g] : recent)
+    // In the chooser's order (OrderLocalTexts), a new one every time.
+    const std::vector<const TLibraryGreeting*> ordered = OrderLocalTexts(
+        texts, history_.LocalLastSent(), std::floor(Now()), static_cast<uint32_t>(RandomInt(0x7FFFFFFF)));
+    pool_.reserve(pool_.size() + ordered.size());
+    for (const TLibraryGreeting* g : ordered)
         FillEntry(pool_.emplace_back(), *g);
 }
 

@@ -313,13 +313,19 @@ std::vector<std::string> TSMTPSend::DataBlocks(const std::vector<std::string>& l
 
 bool TSMTPSend::MailData(const std::vector<std::string>& lines)
 {
+    outcomeUnknown_ = false;
     if (!Command("DATA") || resultCode_ != 354)
         return false;
     const std::vector<std::string> blocks = DataBlocks(lines);
     for (size_t i = 0; i + 1 < blocks.size(); ++i)
         if (!sock_.SendString(blocks[i]))
             return false;
-    return Command(".") && resultCode_ == 250;
+    // From the end line on the server may take the message: only its reply tells.
+    outcomeUnknown_ = true;
+    const bool replied = Command(".");
+    if (replied)
+        outcomeUnknown_ = false;
+    return replied && resultCode_ == 250;
 }
 
 void TSMTPSend::Abort()

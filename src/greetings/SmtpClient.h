@@ -58,6 +58,9 @@ public:
     bool MailTo(const std::string& address);
     // The message lines without their CR LF; each is sent with CR LF.
     bool MailData(const std::vector<std::string>& lines);
+    // The last MailData sent the message's end line and no reply came (the connection was
+    // lost, the time ran out): whether the server took the message is not known.
+    bool OutcomeUnknown() const { return outcomeUnknown_; }
 
     // Thread-safe: raises the socket's stop flag and breaks a blocked call.
     void Abort();
@@ -109,6 +112,7 @@ private:
     bool hasSize_ = false;
     bool authDone_ = false;
     bool startTLSDone_ = false;
+    bool outcomeUnknown_ = false;
     std::string authMechanism_;
 };
 

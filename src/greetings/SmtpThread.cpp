@@ -399,8 +399,12 @@ void TSMTPThread::Pass()
         return Fail(StepError());
     if (Terminated())
         return;
-    if (!client_.MailData(lines))
-        return Fail(StepError());
+    if (!client_.MailData(lines)) {
+        Fail(StepError());
+        if (client_.OutcomeUnknown())
+            working_.FStatus = GreetingUnconfirmed;
+        return;
+    }
     working_.FStatus = GreetingSent;
 }
 

@@ -29,6 +29,9 @@ enum TGreetingStatus : int32_t {
     GreetingSent = 2,
     GreetingFailed = 3,
     GreetingFailedFatally = 4, // the whole channel stops
+    // The message went to the server and no answer came: whether it arrived is not known.
+    // A failure that is never sent again by itself.
+    GreetingUnconfirmed = 5,
 };
 
 class TGreeting : public TRecord<TGreeting> {

@@ -9,7 +9,7 @@ namespace orlinda {
 
 bool IsFailed(const TGreeting& g)
 {
-    return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally;
+    return g.FStatus == GreetingFailed || g.FStatus == GreetingFailedFatally || g.FStatus == GreetingUnconfirmed;
 }
 
 bool IsPending(const TGreeting& g)
@@ -24,6 +24,8 @@ bool IsOfOccasion(const TGreeting& g, int32_t holidayID, TDateTime date)
 
 std::u16string FailureText(const TGreeting& g)
 {
+    if (g.FStatus == GreetingUnconfirmed)
+        return QueueText::Unconfirmed;
     std::u16string reason = Cp1251ToUtf16(g.FErrorStr);
     if (reason.empty())
         reason = u"причина неизвестна";
@@ -58,7 +60,7 @@ std::u16string BindingFailureText(const TGreetingList& queue, const THoliminder&
     if (!first)
         return {};
     std::u16string text = FailureText(*first);
-    if (count > 1) {
+    if (count > 1 && text.compare(0, std::char_traits<char16_t>::length(QueueText::NotSent), QueueText::NotSent) == 0) {
         // "не отправлено (3): <the first reason>"
         text = u"не отправлено (" + NumberWide(count) + u"): " +
                text.substr(std::char_traits<char16_t>::length(QueueText::NotSent));

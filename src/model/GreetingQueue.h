@@ -16,6 +16,8 @@ namespace QueueText {
 inline constexpr char16_t Interrupted[] =
     u"отправка прервалась при закрытии программы, проверьте, дошло ли поздравление";
 inline constexpr char16_t NotSent[] = u"не отправлено: ";
+// The message went to the server and its answer was lost.
+inline constexpr char16_t Unconfirmed[] = u"отправка не подтверждена: проверьте, дошло ли поздравление";
 } // namespace QueueText
 
 bool IsFailed(const TGreeting& g);
@@ -24,7 +26,8 @@ bool IsPending(const TGreeting& g);
 // The greeting is for the occasion: the holiday's number and the day.
 bool IsOfOccasion(const TGreeting& g, int32_t holidayID, TDateTime date);
 
-// "не отправлено: <reason>" (the reason from the greeting's error text).
+// "не отправлено: <reason>" (the reason from the greeting's error text); for a greeting whose
+// answer was lost after it went, "отправка не подтверждена: …".
 std::u16string FailureText(const TGreeting& g);
 
 // The failed greeting queued for the person on the occasion (holiday number and date), or null.

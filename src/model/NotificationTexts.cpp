@@ -4,10 +4,6 @@
 
 namespace orlinda {
 
-namespace {
-
-// Russian counting: 1, 21, 31 … take the first form, 2–4, 22–24 … the second, the rest
-// and the teens 11–14 the third.
 const char16_t* CountForm(long long n, const char16_t* one, const char16_t* few, const char16_t* many)
 {
     long long lastTwo = n % 100;
@@ -21,8 +17,6 @@ const char16_t* CountForm(long long n, const char16_t* one, const char16_t* few,
     default: return many;
     }
 }
-
-} // namespace
 
 std::u16string MoreNoticesText(int n)
 {

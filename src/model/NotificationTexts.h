@@ -35,6 +35,9 @@ inline constexpr char16_t kConfirmDeleteReminder[] = u"Вы уверены, чт
 
 // The distance of a day from today: "Сегодня", "Завтра", "Через 5 дней", "3 дня назад был".
 std::u16string RelativeDayText(int days);
+// Russian counting: 1, 21, 31 … take the first form, 2–4, 22–24 … the second, the rest
+// and the teens 11–14 the third.
+const char16_t* CountForm(long long n, const char16_t* one, const char16_t* few, const char16_t* many);
 // "1 человек", "3 человека", "12 человек"; empty for n <= 0.
 std::u16string PeopleCountText(int n);
 // What the last notice on screen says of those that wait for room: "ещё 5 напоминаний";

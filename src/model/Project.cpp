@@ -57,6 +57,7 @@ TProjectFiles TProjectFiles::FromAppPaths()
     f.HistoryFolder = p.HistoryFolder;
     f.HistoryFile = p.HistoryFile;
     f.QueueFile = p.QueueFile;
+    f.ScheduleFile = WithTrailingSlash(p.UserFolder) + "schedule.dat";
     return f;
 }
 
@@ -72,6 +73,7 @@ TProjectFiles TProjectFiles::InFolder(const std::string& folder)
     f.HistoryFolder = d + "history/";
     f.HistoryFile = d + "history.dat";
     f.QueueFile = d + "queue.dat";
+    f.ScheduleFile = d + "schedule.dat";
     return f;
 }
 
@@ -166,7 +168,8 @@ void TProject::SettingsChanged()
         const TMailSettings mail = MailSettings();
         if (!(mail == FLastMailSettings)) {
             FLastMailSettings = mail;
-            RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail; });
+            // Not one whose answer was lost after it went: it may have arrived.
+            RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail && g.FStatus != GreetingUnconfirmed; });
         }
     }
     // Changes made while the text is handed over do not come back here.

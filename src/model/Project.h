@@ -45,6 +45,7 @@ struct TProjectFiles {
     std::string HistoryFolder;  // the confirmed usage history
     std::string HistoryFile;    // history.dat, the pending usage history
     std::string QueueFile;      // queue.dat, the greetings not sent yet (and those that failed)
+    std::string ScheduleFile;   // schedule.dat, the states of the automatic greetings
 
     // The files of the folders in force (AppPaths).
     static TProjectFiles FromAppPaths();
@@ -199,6 +200,10 @@ public:
     // Failed greetings that `which` picks (all when empty) are sent again; returns how many.
     int RetryGreetings(const std::function<bool(const TGreeting&)>& which = {});
 
+    // A sender brought back the outcome of a greeting (sent or failed), before the queue
+    // acts on it. True: the caller keeps the outcome, and the greeting leaves the queue
+    // also when it failed (it is never sent again from there).
+    std::function<bool(const TGreeting&)> OnGreetingFinished;
     // A greeting was handed to a sender.
     std::function<void()> OnGreetingStarted;
     // A sender found nothing to do and nothing of the other kind is queued.

@@ -88,6 +88,15 @@ void TProject::Dispatch(TGreeting& working, bool email)
             queued->FOwner = owner;
             queued->FID = id;
 
+            bool kept = false;
+            if (OnGreetingFinished && (queued->FStatus == GreetingSent || IsFailed(*queued))) {
+                try {
+                    kept = OnGreetingFinished(*queued);
+                } catch (...) {
+                    // The outcome's keeper failed; the queue keeps the greeting as it came.
+                }
+            }
+
             if (queued->FStatus == GreetingSent) {
                 FGreeter->RecordUsage(queued->FIdentityCRC, queued->FHolidayID, queued->FWishID, YearOf(queued->FDate));
                 greetings_->Remove(queued);
@@ -123,7 +132,10 @@ void TProject::Dispatch(TGreeting& working, bool email)
                     FLastErrorChannel = 1;
                     FErrors.push_back(ErrorLine(queued->FRecipient, queued->FErrorStr));
                 }
-                greetings_->Notify(queued, TNamedObjectEvent::Changed);
+                if (kept)
+                    greetings_->Remove(queued);
+                else
+                    greetings_->Notify(queued, TNamedObjectEvent::Changed);
             } else {
                 greetings_->Remove(queued);
             }

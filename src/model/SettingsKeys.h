@@ -51,6 +51,9 @@ inline constexpr char IdentitiesSort[] = "Identities Sort";
 inline constexpr char RemindersSort[] = "Reminders Sort";
 inline constexpr char HolidaysSort[] = "Holidays Sort";
 
+// Automatic greetings: how many hours late one may still go (6 by default).
+inline constexpr char AutoGreetingLateHours[] = "AutoGreetingLateHours";
+
 } // namespace orlinda::SettingsKey
 
 namespace orlinda::SettingsDefault {

@@ -213,6 +213,34 @@ TEST(GreetingLibrary, ChecksCatchDisagreementAndRepeats)
     EXPECT_NE(report.Problems.front().find("is also at"), std::string::npos);
 }
 
+// Belated texts are offered only to a greeting that comes late, and pass the checks.
+TEST(GreetingLibrary, BelatedTextsStandApartFromTheOccasionsOwn)
+{
+    std::vector<std::string> errors;
+    auto texts = ParseGreetingSource("[holiday=1 sex=f style=ty]\nС днём рождения!\n\n"
+                                     "[belated sex=f style=ty]\nС прошедшим днём рождения, пусть год будет добрым!\n\n"
+                                     "[holiday=0]\nС праздником!\n",
+                                     "x.txt", errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_TRUE(texts[1].Belated);
+    EXPECT_EQ(texts[1].HolidayUID, BelatedUID(1));
+    TGreetingLibrary library;
+    ASSERT_TRUE(library.Parse(TGreetingLibrary::Serialize(texts)));
+    std::vector<std::string> ordinary, belated;
+    for (const TLibraryGreeting* g : library.ForHoliday(1))
+        ordinary.push_back(g->Text);
+    for (const TLibraryGreeting* g : library.ForHoliday(BelatedUID(1))) {
+        belated.push_back(g->Text);
+        EXPECT_TRUE(g->Belated);
+    }
+    EXPECT_EQ(ordinary, (std::vector<std::string>{"С днём рождения!", "С праздником!"}));
+    EXPECT_EQ(belated, (std::vector<std::string>{"С прошедшим днём рождения, пусть год будет добрым!"}));
+    EXPECT_FALSE(LibraryTextSuits(texts[1], 1, 2, 1, 0, 30));
+    const TLibraryReport report = CheckLibrary({texts[1]}, {});
+    EXPECT_TRUE(report.Problems.empty()) << report.Problems.front();
+}
+
 // --- the client on the library --------------------------------------------------------
 
 std::shared_ptr<TGreetingLibrary> SmallLibrary()

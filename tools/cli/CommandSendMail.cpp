@@ -52,6 +52,7 @@ const char* StatusName(int status)
     case GreetingSent: return "sent";
     case GreetingFailed: return "failed";
     case GreetingFailedFatally: return "failed";
+    case GreetingUnconfirmed: return "not confirmed";
     default: return "unknown";
     }
 }

@@ -7,7 +7,7 @@
 
 namespace orlinda::cli {
 
-std::unique_ptr<LoadedProject> LoadProject(bool writable)
+std::unique_ptr<LoadedProject> LoadProject(bool writable, TProjectWorkers workers, TOptionsList* settings)
 {
     TProjectFiles files = TProjectFiles::FromAppPaths();
     const TAppPaths& paths = AppPaths();
@@ -16,7 +16,7 @@ std::unique_ptr<LoadedProject> LoadProject(bool writable)
         files.HolidaysFile = paths.DataFolder + "holidays.dat";
 
     auto loaded = std::make_unique<LoadedProject>();
-    loaded->project = std::make_unique<TProject>(files, TProjectWorkers{}, &loaded->settings);
+    loaded->project = std::make_unique<TProject>(files, std::move(workers), settings ? settings : &loaded->settings);
     TProject& p = *loaded->project;
     p.SetReadOnly(!writable);
     p.SetNotificationWindow(&loaded->window);

@@ -24,7 +24,8 @@ struct LoadedProject {
 // force, in the program's order, and rebuilds the bindings. Without writable nothing is
 // written. holidays.dat comes from the shared folder, or, while that has none yet, from
 // the data delivered with the program (as the program's first start would copy it).
-std::unique_ptr<LoadedProject> LoadProject(bool writable);
+// workers and settings (null: the empty list) go to the project as they are.
+std::unique_ptr<LoadedProject> LoadProject(bool writable, TProjectWorkers workers = {}, TOptionsList* settings = nullptr);
 
 // Writes the problems to standard error; true when there were any.
 bool ReportProblems(const LoadedProject& loaded);

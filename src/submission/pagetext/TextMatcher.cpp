@@ -1,6 +1,7 @@
 #include "submission/pagetext/TextMatcher.h"
 
 #include "core/OptionsList.h"
+#include "core/SplitText.h"
 #include "core/Windows1251.h"
 #include "submission/pagetext/BooleanWrapper.h"
 
@@ -51,15 +52,7 @@ int ParseNumber(const std::string& text, int fallback)
 
 TPlaceholder ParsePlaceholder(const std::string& text)
 {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = text.find('|', start);
-        fields.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
-            break;
-        start = bar + 1;
-    }
+    std::vector<std::string> fields = SplitText(text, '|');
     fields.resize(std::max<size_t>(fields.size(), 7));
     TPlaceholder p;
     p.name = fields[0];
