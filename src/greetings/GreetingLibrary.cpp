@@ -247,12 +247,28 @@ std::string TGreetingLibrary::Serialize(const std::vector<TLibraryGreeting>& tex
 bool TGreetingLibrary::Parse(const std::string& data)
 {
     texts_.clear();
-    const std::string magic = std::string(kMagic) + "\n";
-    if (data.compare(0, magic.size(), magic) != 0) {
+    whole_ = false;
+    // The first line names the format and its version: "Orlinda greetings N".
+    std::string_view rest(data);
+    const size_t headerEnd = rest.find('\n');
+    std::string_view header = rest.substr(0, headerEnd);
+    if (!header.empty() && header.back() == '\r')
+        header.remove_suffix(1);
+    const std::string_view name = "Orlinda greetings ";
+    int32_t version = 0;
+    if (headerEnd == std::string_view::npos || header.substr(0, name.size()) != name ||
+        !ToInt(header.substr(name.size()), version) || version < 1) {
         Index();
         return false;
     }
-    ForEachLine(std::string_view(data).substr(magic.size()), [this](std::string_view line) {
+    // A later version's lines are read as far as they have this one's layout; the file
+    // as a whole is not this program's to rewrite.
+    bool whole = version == 1;
+    ForEachLine(rest.substr(headerEnd + 1), [this, &whole](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            return;
         int32_t fields[8];
         bool ok = true;
         size_t start = 0;
@@ -261,8 +277,13 @@ bool TGreetingLibrary::Parse(const std::string& data)
             ok = tab != std::string_view::npos && ToInt(line.substr(start, tab - start), fields[i]);
             start = tab + 1;
         }
-        if (!ok || start > line.size())
+        if (!ok || start > line.size()) {
+            whole = false;
+            // A line without a tab after a text: that text's next line, broken by hand.
+            if (line.find('\t') == std::string_view::npos && !texts_.empty())
+                texts_.back().Text += "\n" + Unescape(line);
             return;
+        }
         TLibraryGreeting g;
         g.WishID = fields[0];
         g.HolidayUID = fields[1];
@@ -273,10 +294,13 @@ bool TGreetingLibrary::Parse(const std::string& data)
         g.MaxAge = fields[6];
         g.Verse = fields[7] != 0;
         g.Text = Unescape(line.substr(start));
-        if (g.WishID >= 0 || g.Text.empty())
+        if (g.WishID >= 0 || g.Text.empty()) {
+            whole = false;
             return;
+        }
         texts_.push_back(std::move(g));
     });
+    whole_ = whole;
     Index();
     return true;
 }

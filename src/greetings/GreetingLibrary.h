@@ -59,8 +59,13 @@ public:
     // "\n" and "\t" escaped).
     static std::string Serialize(const std::vector<TLibraryGreeting>& texts);
     // Replaces the texts with those of the shipped file's text; false (and the texts left
-    // empty) when it is not such a file. Damaged lines are skipped.
+    // empty) when it is not such a file. Lines may end in CR LF; damaged lines are skipped,
+    // a line without a tab continues the text before it, and a later version's file is read
+    // as far as its lines have this version's layout.
     bool Parse(const std::string& data);
+    // Whether the last Parse took every line of a file of this version as it stands: a
+    // file that was not read whole must not be written over without a copy of it.
+    bool ReadWhole() const { return whole_; }
     // Reads the file; a missing or unreadable file leaves the library empty.
     bool LoadFromFile(const std::string& fileName);
 
@@ -75,6 +80,7 @@ private:
     void Index();
 
     std::vector<TLibraryGreeting> texts_;
+    bool whole_ = false;
     std::unordered_map<int32_t, std::vector<size_t>> byHoliday_;
     std::unordered_map<int32_t, size_t> byWish_;
 };

@@ -86,9 +86,16 @@ TEST(GreetingLibrary, ShippedFileRoundTripsAndSkipsDamage)
     g.WishID = LibraryWishID(2, g.Text);
     std::string data = TGreetingLibrary::Serialize({g});
     TGreetingLibrary library;
-    ASSERT_TRUE(library.Parse(data + "garbage line\n-5\tx\n"));
+    ASSERT_TRUE(library.Parse(data));
+    EXPECT_TRUE(library.ReadWhole());
     ASSERT_EQ(library.Texts().size(), 1u);
     EXPECT_EQ(library.Texts()[0].Text, g.Text);
+    // A line without a tab continues the text before it (broken by hand); a damaged
+    // line is skipped; neither file was read whole.
+    ASSERT_TRUE(library.Parse(data + "garbage line\n-5\tx\n"));
+    EXPECT_FALSE(library.ReadWhole());
+    ASSERT_EQ(library.Texts().size(), 1u);
+    EXPECT_EQ(library.Texts()[0].Text, g.Text + "\ngarbage line");
     EXPECT_EQ(library.ForHoliday(2).size(), 1u);
     EXPECT_EQ(library.Find(g.WishID)->MinAge, 25);
     EXPECT_FALSE(library.Parse("not a library"));
