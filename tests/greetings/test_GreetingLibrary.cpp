@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/MainThread.h"
+#include "support/DiskFull.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,54 @@ TEST_F(LibraryClient, OwnTextsAreKeptEditedAndOfferedToOthers)
     ASSERT_EQ(stored.Texts().size(), 1u);
     EXPECT_EQ(stored.Texts()[0].Text, "Мой исправленный текст.");
     EXPECT_EQ(stored.Texts()[0].HolidayUID, 1);
+}
+
+// "В мои поздравления" on a full disk: an error, the text neither offered nor answered as
+// kept by the next try, which writes it.
+TEST_F(LibraryClient, AnOwnTextThatCannotBeWrittenIsNotKept)
+{
+    Recipients({{11, 30}, {12, 30}});
+    {
+        DiskFull full;
+        EXPECT_THROW(thread_.KeepAsOwn(11, "Мой собственный текст."), std::exception);
+    }
+    auto forOther = Walk(12);
+    EXPECT_EQ(std::count(forOther.begin(), forOther.end(), "Мой собственный текст."), 0);
+    EXPECT_EQ(ReadFile(dir_.File("mygreetings.dat")), "");
+    const int32_t own = thread_.KeepAsOwn(11, "Мой собственный текст.");
+    EXPECT_TRUE(IsOwnWish(own));
+    TOwnGreetings stored;
+    stored.SetFile(dir_.File("mygreetings.dat"));
+    ASSERT_EQ(stored.Texts().size(), 1u);
+    EXPECT_EQ(stored.Texts()[0].WishID, own);
+}
+
+// A library brought in while texts of the old one are in the pool: the pool goes on with
+// the texts it had (they are not freed under it).
+TEST_F(LibraryClient, ANewLibraryLeavesThePoolItsTexts)
+{
+    Recipients({{11, 50}});
+    ASSERT_EQ(Walk(11).size(), 3u);
+    auto pool = [this] {
+        std::vector<std::string> texts;
+        for (const std::string& name : thread_.PoolNames())
+            texts.push_back(thread_.PoolEntryText(name));
+        return texts;
+    };
+    const auto before = pool();
+    ASSERT_EQ(before.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<TLibraryGreeting> texts(4);
+        for (TLibraryGreeting& g : texts) {
+            g.HolidayUID = 1;
+            g.Text = std::string(40, static_cast<char>('a' + i));
+            g.WishID = LibraryWishID(1, g.Text + std::to_string(&g - texts.data()));
+        }
+        auto other = std::make_shared<TGreetingLibrary>();
+        other->Assign(texts);
+        thread_.SetLibrary(other);
+    }
+    EXPECT_EQ(pool(), before);
 }
 
 TEST_F(LibraryClient, SearchNarrowsNextAndPrevious)
