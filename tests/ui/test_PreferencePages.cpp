@@ -29,8 +29,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
-
 #include <memory>
 #include <optional>
 
