@@ -2,9 +2,13 @@
 
 #include "core/Digest.h"
 #include "core/TextUtils.h"
+#include "core/Unicode.h"
 #include "platform/Folders.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace orlinda {
@@ -35,13 +39,40 @@ std::string TrimRight(std::string text)
     return text;
 }
 
+// What is wrong with the characters of a source line: invalid UTF-8 or a control
+// character (C0 but the tab, DEL, C1); empty when nothing is.
+std::string CharacterProblem(const std::string& line)
+{
+    const std::u16string wide = Utf8ToUtf16(line);
+    // Every invalid sequence is read as U+FFFD: more of them than the line spells out.
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    size_t spelt = 0;
+    for (size_t at = line.find(replacement); at != std::string::npos; at = line.find(replacement, at + 3))
+        ++spelt;
+    if (static_cast<size_t>(std::count(wide.begin(), wide.end(), u'\uFFFD')) != spelt)
+        return "invalid UTF-8";
+    for (char16_t c : wide)
+        if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return std::string("a control character (") + code + ")";
+        }
+    return {};
+}
+
 // The attributes of a header or defaults line; holidays collects the occasions named.
+// An attribute named twice in one line is refused: which one was meant is not known.
 bool ApplyAttributes(const std::string& line, TLibraryGreeting& g, std::vector<int32_t>& holidays, std::string& error)
 {
+    std::set<std::string> named;
     for (const std::string& word : SplitBlanks(line)) {
         const size_t eq = word.find('=');
         const std::string key = word.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+        if (!named.insert(key).second) {
+            error = "the attribute \"" + key + "\" is given twice";
+            return false;
+        }
         if (key == "verse" && eq == std::string::npos) {
             g.Verse = true;
         } else if (key == "holiday") {
@@ -191,6 +222,11 @@ std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const
     for (std::string raw; std::getline(in, raw);) {
         ++lineNo;
         const std::string line = TrimRight(raw);
+        // Refused, and the line read no further: its bytes would go into the library.
+        if (const std::string problem = CharacterProblem(line); !problem.empty()) {
+            fail(lineNo, problem);
+            continue;
+        }
         if (!inRecord) {
             if (line.empty() || line[0] == '#')
                 continue;

@@ -103,6 +103,44 @@ TEST(GreetingLibrary, ShippedFileRoundTripsAndSkipsDamage)
     EXPECT_TRUE(library.Empty());
 }
 
+// What the sources must not hold is refused with file and line: control characters,
+// bytes that are not UTF-8, an attribute given twice in one line.
+TEST(GreetingLibrary, SourcesRefuseControlCharactersBadUtf8AndRepeatedAttributes)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a control character in a text", "[holiday=1]\nС днём\x07 рождения!\n", "x.txt:2: a control character (U+0007)"},
+        {"a C1 control character", "[holiday=1]\nС днём\xC2\x85 рождения!\n", "x.txt:2: a control character (U+0085)"},
+        {"DEL in a header", "[holiday=1\x7F]\nС днём рождения!\n", "x.txt:1: a control character (U+007F)"},
+        {"a carriage return inside a line", "[holiday=1]\nС днём\r рождения!\n", "x.txt:2: a control character (U+000D)"},
+        {"Windows-1251 bytes", "[holiday=1]\n\xD1 \xE4\xED\xB8\xEC!\n", "x.txt:2: invalid UTF-8"},
+        {"a cut sequence", "[holiday=1]\nС днём \xD1\n", "x.txt:2: invalid UTF-8"},
+        {"an overlong sequence", "[holiday=1]\nС днём \xC0\xAF\n", "x.txt:2: invalid UTF-8"},
+        {"a repeated attribute", "[holiday=1 sex=m sex=f]\nС днём рождения!\n",
+         "x.txt:1: the attribute \"sex\" is given twice"},
+        {"a repeated attribute of defaults", "@holiday=1 holiday=3\n[]\nС днём рождения!\n",
+         "x.txt:1: the attribute \"holiday\" is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        ParseGreetingSource(c.source, "x.txt", errors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(), c.error);
+    }
+    // What is allowed: a tab, CR LF line ends, U+FFFD spelt out, defaults then a header.
+    std::vector<std::string> errors;
+    auto texts = ParseGreetingSource("@holiday=1 sex=m\r\n[sex=f]\r\nС\tднём \xEF\xBF\xBD рождения!\r\n", "x.txt",
+                                     errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Sex, 2);
+}
+
 TEST(GreetingLibrary, TextsForAnAgeNeedAKnownAge)
 {
     TLibraryGreeting jubilee;
