@@ -511,11 +511,11 @@ void TGreetingThread::AppendLocal()
             ownPool_.push_back(g);
             texts.push_back(&ownPool_.back());
         }
-    // A service that took in this library (orlinda-service texts import) offers its texts
-    // under their numbers made positive: the service's copy stands for the library's.
     // The pool points into the library it took its texts from: kept until the pool is
     // reset, whatever library SetLibrary brings in the meantime.
     pooledLibrary_ = library_;
+    // A service that took in this library (orlinda-service texts import) offers its texts
+    // under their numbers made positive: the service's copy stands for the library's.
     if (library_)
         for (const TLibraryGreeting* g : library_->ForHoliday(holidayUID_))
             if (!pooled.count(-g->WishID))
