@@ -6,8 +6,12 @@
 // for anything over 15 bytes.
 //
 // It reads as a string view (or, by conversion, as a std::basic_string copy) and is
-// assigned from any text. Texts holding a NUL character keep their length in front of
-// the block, so every text comes back exactly as it went in.
+// assigned from any text. A heap block keeps the text's length in front of it, so a view
+// costs nothing however long the text, and texts holding a NUL character come back
+// exactly as they went in.
+//
+// The word is kept as characters only; its bits (the inline mark, the block's address)
+// are copied out of them, never read through another member of a union.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +37,7 @@ public:
     TCompactTextOf(const String& text) { Set(text); }
     TCompactTextOf(const CharT* text) { Set(text); }
     TCompactTextOf(const TCompactTextOf& other) { Set(other.view()); }
-    TCompactTextOf(TCompactTextOf&& other) noexcept { std::swap(word_, other.word_); }
+    TCompactTextOf(TCompactTextOf&& other) noexcept { std::swap(chars_, other.chars_); }
     ~TCompactTextOf() { Free(); }
 
     TCompactTextOf& operator=(const TCompactTextOf& other)
@@ -44,7 +48,7 @@ public:
     }
     TCompactTextOf& operator=(TCompactTextOf&& other) noexcept
     {
-        std::swap(word_, other.word_);
+        std::swap(chars_, other.chars_);
         return *this;
     }
     TCompactTextOf& operator=(View text)
@@ -63,27 +67,29 @@ public:
 
     View view() const
     {
-        if (word_.bits == 0)
+        const uintptr_t bits = Bits();
+        if (bits == 0)
             return {};
-        if (IsInline())
-            return View(word_.chars + 1, static_cast<size_t>(word_.chars[0]) >> 1);
-        const Block b = HeapBlock();
-        return b.hasLength ? View(b.chars, b.length) : View(b.chars);
+        if (bits & InlineBit)
+            return View(chars_ + 1, static_cast<size_t>(chars_[0]) >> 1);
+        const Block b = HeapBlock(bits);
+        return View(b.chars, b.length);
     }
     String str() const { return String(view()); }
     operator View() const { return view(); }
     operator String() const { return str(); }
 
-    bool empty() const { return word_.bits == 0; }
+    bool empty() const { return Bits() == 0; }
     size_t size() const { return view().size(); }
     const CharT* data() const { return c_str(); }
     // NUL-terminated in every form.
     const CharT* c_str() const
     {
         static constexpr CharT none[1] = {};
-        if (word_.bits == 0)
+        const uintptr_t bits = Bits();
+        if (bits == 0)
             return none;
-        return IsInline() ? word_.chars + 1 : HeapBlock().chars;
+        return (bits & InlineBit) ? chars_ + 1 : HeapBlock(bits).chars;
     }
     void clear() { Set({}); }
 
@@ -95,65 +101,65 @@ public:
 private:
     static constexpr size_t Slots = sizeof(uintptr_t) / sizeof(CharT);
     static constexpr size_t InlineCapacity = Slots - 2; // slot 0 is the mark, one slot the NUL
-    static constexpr uintptr_t InlineBit = 1, LengthBit = 2, Marks = 3;
+    static constexpr uintptr_t InlineBit = 1;
+    // A heap block: the length, then the characters and a NUL.
+    static constexpr size_t Head = sizeof(uint32_t) > alignof(CharT) ? sizeof(uint32_t) : alignof(CharT);
 
     struct Block {
         const CharT* chars;
         size_t length;
-        bool hasLength;
     };
 
-    bool IsInline() const { return (word_.bits & InlineBit) != 0; }
-
-    Block HeapBlock() const
+    uintptr_t Bits() const
     {
-        const bool hasLength = (word_.bits & LengthBit) != 0;
-        auto* start = reinterpret_cast<const unsigned char*>(word_.bits & ~Marks);
-        if (!hasLength)
-            return {reinterpret_cast<const CharT*>(start), 0, false};
+        uintptr_t bits;
+        std::memcpy(&bits, chars_, sizeof bits);
+        return bits;
+    }
+
+    static Block HeapBlock(uintptr_t bits)
+    {
+        auto* start = reinterpret_cast<const unsigned char*>(bits);
         uint32_t length;
         std::memcpy(&length, start, sizeof length);
-        return {reinterpret_cast<const CharT*>(start + sizeof(uint32_t)), length, true};
+        return {reinterpret_cast<const CharT*>(start + Head), length};
     }
 
     void Free()
     {
-        if (word_.bits != 0 && !IsInline())
-            std::free(reinterpret_cast<void*>(word_.bits & ~Marks));
-        word_.bits = 0;
+        const uintptr_t bits = Bits();
+        if (bits != 0 && !(bits & InlineBit))
+            std::free(reinterpret_cast<void*>(bits));
+        std::memset(chars_, 0, sizeof chars_);
     }
 
     void Set(View text)
     {
-        Word next{};
+        alignas(uintptr_t) CharT next[Slots] = {};
         if (text.empty()) {
         } else if (text.size() <= InlineCapacity) {
-            next.chars[0] = static_cast<CharT>(text.size() << 1 | InlineBit);
-            std::memcpy(next.chars + 1, text.data(), text.size() * sizeof(CharT));
+            next[0] = static_cast<CharT>(text.size() << 1 | InlineBit);
+            std::memcpy(next + 1, text.data(), text.size() * sizeof(CharT));
         } else {
             if (text.size() > UINT32_MAX)
                 throw std::length_error("text too long");
-            const bool hasLength = text.find(CharT()) != View::npos;
-            const size_t head = hasLength ? sizeof(uint32_t) : 0;
-            auto* block = static_cast<unsigned char*>(std::malloc(head + (text.size() + 1) * sizeof(CharT)));
+            auto* block = static_cast<unsigned char*>(std::malloc(Head + (text.size() + 1) * sizeof(CharT)));
             if (!block)
                 throw std::bad_alloc();
-            if (hasLength) {
-                const auto length = static_cast<uint32_t>(text.size());
-                std::memcpy(block, &length, sizeof length);
-            }
-            std::memcpy(block + head, text.data(), text.size() * sizeof(CharT));
-            std::memset(block + head + text.size() * sizeof(CharT), 0, sizeof(CharT));
-            next.bits = reinterpret_cast<uintptr_t>(block) | (hasLength ? LengthBit : 0);
+            const auto length = static_cast<uint32_t>(text.size());
+            std::memcpy(block, &length, sizeof length);
+            std::memcpy(block + Head, text.data(), text.size() * sizeof(CharT));
+            std::memset(block + Head + text.size() * sizeof(CharT), 0, sizeof(CharT));
+            const auto bits = reinterpret_cast<uintptr_t>(block);
+            std::memcpy(next, &bits, sizeof bits);
         }
         Free(); // after the copy: the text may be a view of this very field
-        word_ = next;
+        std::memcpy(chars_, next, sizeof chars_);
     }
 
-    union Word {
-        uintptr_t bits;
-        CharT chars[Slots];
-    } word_{};
+    // The inline form's characters, or (copied out) the heap block's address; all zero
+    // while empty. malloc's blocks are aligned, so an address never has the inline mark.
+    alignas(uintptr_t) CharT chars_[Slots] = {};
 };
 
 using TCompactText = TCompactTextOf<char>;

@@ -396,6 +396,23 @@ bool AppendLine(const std::string& file, const std::string& line)
     return false;
 }
 
+std::string LogTailText(int64_t keep)
+{
+    try {
+        LoggingState& state = State();
+        std::lock_guard<TCriticalSection> guard(state.main.FLock);
+        if (!state.main.FOpen)
+            return {};
+        std::string tail;
+        int64_t fileSize = 0;
+        if (!ReadTail(state.main.FileName(Now()), std::max<int64_t>(keep, 0), tail, fileSize))
+            return {};
+        return tail;
+    } catch (...) {
+        return {};
+    }
+}
+
 std::string LogTail(int64_t keep, int64_t limit)
 {
     if (limit < 1024)

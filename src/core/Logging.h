@@ -70,5 +70,8 @@ bool AppendLine(const std::string& file, const std::string& line);
 // of what fitted before), or an empty text when limit < 1024, the log is missing or empty,
 // or no tail fits.
 std::string LogTail(int64_t keep, int64_t limit);
+// The last `keep` bytes of the main log as they stand (nothing trimmed): what LogTail would
+// send at most, for the user to see first. Empty when the log is not open or cannot be read.
+std::string LogTailText(int64_t keep);
 
 } // namespace orlinda

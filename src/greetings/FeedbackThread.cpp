@@ -125,6 +125,13 @@ void TFeedbackThread::CancelFeedback()
     client_.Abort();
 }
 
+void TFeedbackThread::DropFailed()
+{
+    std::lock_guard guard(lock_);
+    if (idle_.load())
+        queue_.clear();
+}
+
 int TFeedbackThread::QueueLength() const
 {
     std::lock_guard guard(lock_);

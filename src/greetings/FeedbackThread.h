@@ -50,6 +50,9 @@ public:
                       const std::u16string& email);
     // Drops the queue and breaks the post in progress.
     void CancelFeedback();
+    // After a failure (the sender idle): drops the messages that failed, whose texts the
+    // window keeps and sends again itself. Nothing on its way is touched.
+    void DropFailed();
 
     // Raised on the user-interface thread; exceptions are swallowed.
     void SetOnSendStarted(TSendEvent handler);

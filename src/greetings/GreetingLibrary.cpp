@@ -2,10 +2,13 @@
 
 #include "core/Digest.h"
 #include "core/TextUtils.h"
+#include "core/Unicode.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <set>
 #include <sstream>
 
 namespace orlinda {
@@ -36,13 +39,40 @@ std::string TrimRight(std::string text)
     return text;
 }
 
+// What is wrong with the characters of a source line: invalid UTF-8 or a control
+// character (C0 but the tab, DEL, C1); empty when nothing is.
+std::string CharacterProblem(const std::string& line)
+{
+    const std::u16string wide = Utf8ToUtf16(line);
+    // Every invalid sequence is read as U+FFFD: more of them than the line spells out.
+    const std::string_view replacement = "\xEF\xBF\xBD";
+    size_t spelt = 0;
+    for (size_t at = line.find(replacement); at != std::string::npos; at = line.find(replacement, at + 3))
+        ++spelt;
+    if (static_cast<size_t>(std::count(wide.begin(), wide.end(), u'\uFFFD')) != spelt)
+        return "invalid UTF-8";
+    for (char16_t c : wide)
+        if ((c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return std::string("a control character (") + code + ")";
+        }
+    return {};
+}
+
 // The attributes of a header or defaults line; holidays collects the occasions named.
+// An attribute named twice in one line is refused: which one was meant is not known.
 bool ApplyAttributes(const std::string& line, TLibraryGreeting& g, std::vector<int32_t>& holidays, std::string& error)
 {
+    std::set<std::string> named;
     for (const std::string& word : SplitBlanks(line)) {
         const size_t eq = word.find('=');
         const std::string key = word.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
+        if (!named.insert(key).second) {
+            error = "the attribute \"" + key + "\" is given twice";
+            return false;
+        }
         if (key == "verse" && eq == std::string::npos) {
             g.Verse = true;
         } else if (key == "belated" && eq == std::string::npos) {
@@ -197,6 +227,11 @@ std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const
     for (std::string raw; std::getline(in, raw);) {
         ++lineNo;
         const std::string line = TrimRight(raw);
+        // Refused, and the line read no further: its bytes would go into the library.
+        if (const std::string problem = CharacterProblem(line); !problem.empty()) {
+            fail(lineNo, problem);
+            continue;
+        }
         if (!inRecord) {
             if (line.empty() || line[0] == '#')
                 continue;
@@ -253,36 +288,53 @@ std::string TGreetingLibrary::Serialize(const std::vector<TLibraryGreeting>& tex
 bool TGreetingLibrary::Parse(const std::string& data, bool salvage)
 {
     texts_.clear();
-    const std::string magic = std::string(kMagic) + "\n";
-    if (data.compare(0, magic.size(), magic) != 0) {
+    whole_ = false;
+    // The first line names the format and its version: "Orlinda greetings N".
+    std::string_view rest(data);
+    const size_t headerEnd = rest.find('\n');
+    std::string_view header = rest.substr(0, headerEnd);
+    if (!header.empty() && header.back() == '\r')
+        header.remove_suffix(1);
+    const std::string_view name = "Orlinda greetings ";
+    int32_t version = 0;
+    if (headerEnd == std::string_view::npos || header.substr(0, name.size()) != name ||
+        !ToInt(header.substr(name.size()), version) || version < 1) {
         Index();
         return false;
     }
-    std::string_view lines = std::string_view(data).substr(magic.size());
-    // The count of text lines, on the line after the magic one (a reader of files without
+    std::string_view lines = rest.substr(headerEnd + 1);
+    // The count of text lines, on the line after the first one (a reader of files without
     // it skips it as a damaged line). Files written before it have none; their last line
     // still ends with a line break.
     const std::string countKey = std::string(kCountKey) + "\t";
     int64_t expected = -1;
     if (lines.substr(0, countKey.size()) == countKey) {
         const size_t end = lines.find('\n');
+        std::string_view value = lines.substr(countKey.size(), end == std::string_view::npos ? std::string_view::npos : end - countKey.size());
+        if (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
         int32_t count = 0;
-        if (end == std::string_view::npos || !ToInt(lines.substr(countKey.size(), end - countKey.size()), count) ||
-            count < 0) {
+        if (end == std::string_view::npos || !ToInt(value, count) || count < 0) {
             Index();
             return false;
         }
         expected = count;
         lines = lines.substr(end + 1);
     }
-    if (!salvage) {
-        const int64_t present = std::count(lines.begin(), lines.end(), '\n');
-        if ((!lines.empty() && lines.back() != '\n') || (expected >= 0 && present != expected)) {
-            Index();
-            return false;
-        }
+    const int64_t present = std::count(lines.begin(), lines.end(), '\n');
+    const bool cut = (!lines.empty() && lines.back() != '\n') || (expected >= 0 && present != expected);
+    if (cut && !salvage) {
+        Index();
+        return false;
     }
-    ForEachLine(lines, [this](std::string_view line) {
+    // A later version's lines are read as far as they have this one's layout; the file
+    // as a whole is not this program's to rewrite, nor is one cut short.
+    bool whole = version == 1 && !cut;
+    ForEachLine(lines, [this, &whole](std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            return;
         int32_t fields[8];
         bool ok = true;
         size_t start = 0;
@@ -291,8 +343,13 @@ bool TGreetingLibrary::Parse(const std::string& data, bool salvage)
             ok = tab != std::string_view::npos && ToInt(line.substr(start, tab - start), fields[i]);
             start = tab + 1;
         }
-        if (!ok || start > line.size())
+        if (!ok || start > line.size()) {
+            whole = false;
+            // A line without a tab after a text: that text's next line, broken by hand.
+            if (line.find('\t') == std::string_view::npos && !texts_.empty())
+                texts_.back().Text += "\n" + Unescape(line);
             return;
+        }
         TLibraryGreeting g;
         g.WishID = fields[0];
         g.HolidayUID = fields[1];
@@ -304,10 +361,13 @@ bool TGreetingLibrary::Parse(const std::string& data, bool salvage)
         g.MaxAge = fields[6];
         g.Verse = fields[7] != 0;
         g.Text = Unescape(line.substr(start));
-        if (g.WishID >= 0 || g.Text.empty())
+        if (g.WishID >= 0 || g.Text.empty()) {
+            whole = false;
             return;
+        }
         texts_.push_back(std::move(g));
     });
+    whole_ = whole;
     Index();
     return true;
 }

@@ -70,9 +70,14 @@ public:
     // Replaces the texts with those of the shipped file's text; false (and the texts left
     // empty) when it is not such a file or not the whole of one: its count differs from the
     // lines there, or its last line is cut (files without the count line are read when
-    // their last line is whole). Damaged lines are skipped. With `salvage` a file cut short
-    // still gives the texts it holds (for the user's own texts, which must not be lost).
+    // their last line is whole). With `salvage` a file cut short still gives the texts it
+    // holds (for the user's own texts, which must not be lost). Lines may end in CR LF;
+    // damaged lines are skipped, a line without a tab continues the text before it, and a
+    // later version's file is read as far as its lines have this version's layout.
     bool Parse(const std::string& data, bool salvage = false);
+    // Whether the last Parse took every line of a file of this version as it stands: a
+    // file that was not read whole must not be written over without a copy of it.
+    bool ReadWhole() const { return whole_; }
     // Reads the file; a missing or unreadable file leaves the library empty.
     bool LoadFromFile(const std::string& fileName, bool salvage = false);
 
@@ -88,6 +93,7 @@ private:
     void Index();
 
     std::vector<TLibraryGreeting> texts_;
+    bool whole_ = false;
     std::unordered_map<int32_t, std::vector<size_t>> byHoliday_;
     std::unordered_map<int32_t, size_t> byWish_;
 };

@@ -512,6 +512,9 @@ void TGreetingThread::AppendLocal()
             ownPool_.push_back(g);
             texts.push_back(&ownPool_.back());
         }
+    // The pool points into the library it took its texts from: kept until the pool is
+    // reset, whatever library SetLibrary brings in the meantime.
+    pooledLibrary_ = library_;
     // A service that took in this library (orlinda-service texts import) offers its texts
     // under their numbers made positive: the service's copy stands for the library's.
     if (library_)
@@ -776,20 +779,28 @@ int TGreetingThread::RetryGreeting(int32_t identityCRC, TOptionsList* out)
 
 int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text, int32_t editedOwn)
 {
+    int32_t holidayUID = 0;
+    {
+        std::lock_guard guard(lock_);
+        holidayUID = holidayUID_;
+    }
+    // The file is written (and synced) before the pool's lock is taken: the service's
+    // answers need that lock and do not wait for the disk. A failure raises with the pool
+    // as it was.
+    const bool updated = IsOwnWish(editedOwn) && own_.Update(editedOwn, text);
+    const int32_t wish = updated ? editedOwn : own_.Add(holidayUID, text);
+
     std::lock_guard guard(lock_);
-    int32_t wish = 0;
-    if (IsOwnWish(editedOwn) && own_.Update(editedOwn, text)) {
-        wish = editedOwn;
+    if (updated) {
         for (TLibraryGreeting& g : ownPool_)
             if (g.WishID == wish)
                 g.Text = text;
         for (PoolEntry& e : pool_)
             if (e.wish == wish)
                 e.foldedMade = false;
-    } else {
+    } else if (holidayUID == holidayUID_) {
         if (!HasService() && !localAdded_)
             AppendLocal();
-        wish = own_.Add(holidayUID_, text);
         const std::string name = std::to_string(wish);
         const bool pooled =
             std::any_of(pool_.begin(), pool_.end(), [&](const PoolEntry& e) { return e.name == name; });
@@ -841,6 +852,7 @@ void TGreetingThread::ResetPool()
 {
     pool_.clear();
     ownPool_.clear();
+    pooledLibrary_.reset();
     held_.clear();
     search_.clear();
     localAdded_ = false;

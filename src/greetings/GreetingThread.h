@@ -220,6 +220,7 @@ private:
     std::set<std::string> banned_;
     bool localAdded_ = false;
     std::shared_ptr<const TGreetingLibrary> library_;
+    std::shared_ptr<const TGreetingLibrary> pooledLibrary_;  // the library the pool points into
     TOwnGreetings own_;
     std::vector<std::string> search_;                 // words, lower case
     std::map<std::string, int> held_;                 // WishID -> recipients it is shown to

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TimeZone.h"
+#include "core/Unicode.h"
 #include "core/Windows1251.h"
 
 #include <openssl/rand.h>
@@ -162,33 +163,51 @@ bool IsPrintableAscii(const std::string& bytes)
     });
 }
 
-// Windows-1251 bytes as one encoded word (RFC 2047); at most 45 bytes keep it within 75
-// characters.
-std::string EncodedWord(const std::string& bytes)
+// Windows-1251 bytes (or UTF-8 ones) as one encoded word (RFC 2047); at most 45 bytes
+// keep it within 75 characters.
+std::string EncodedWord(const std::string& bytes, bool utf8 = false)
 {
-    return "=?windows-1251?B?" + Base64Encode(bytes) + "?=";
+    return (utf8 ? "=?utf-8?B?" : "=?windows-1251?B?") + Base64Encode(bytes) + "?=";
+}
+
+// Whether Windows-1251 holds every character of the text.
+bool FitsCp1251(const std::u16string& text)
+{
+    return Cp1251ToUtf16(Utf16ToCp1251(text)) == text;
+}
+
+// How many bytes from pos make whole characters within at most `most` bytes: an encoded
+// word holds whole characters only.
+size_t WholeCharacters(const std::string& bytes, size_t pos, size_t most, bool utf8)
+{
+    size_t take = std::min(most, bytes.size() - pos);
+    if (utf8 && pos + take < bytes.size())
+        while (take > 0 && (static_cast<unsigned char>(bytes[pos + take]) & 0xC0) == 0x80)
+            --take;
+    return take == 0 ? std::min(most, bytes.size() - pos) : take;
 }
 
 } // namespace
 
-std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject)
+std::vector<std::string> TSMTPThread::SubjectLines(const std::u16string& subject, bool utf8)
 {
     // A line break in the subject would end the header.
     std::u16string clean = subject;
     for (char16_t& c : clean)
         if (c < 0x20)
             c = u' ';
-    const std::string bytes = Utf16ToCp1251(clean);
+    const std::string bytes = utf8 ? Utf16ToUtf8(clean) : Utf16ToCp1251(clean);
     if (IsPrintableAscii(bytes))
         return {"Subject: " + bytes};
 
     // Encoded words of at most 75 characters on lines of at most 76: 36 bytes of text
-    // after "Subject: ", 42 on each continuation line.
+    // after "Subject: ", 42 on each continuation line (fewer in UTF-8 where a character
+    // would be cut).
     std::vector<std::string> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {
-        const size_t take = std::min<size_t>(lines.empty() ? 36 : 42, bytes.size() - pos);
-        lines.push_back((lines.empty() ? "Subject: " : " ") + EncodedWord(bytes.substr(pos, take)));
+        const size_t take = WholeCharacters(bytes, pos, lines.empty() ? 36 : 42, utf8);
+        lines.push_back((lines.empty() ? "Subject: " : " ") + EncodedWord(bytes.substr(pos, take), utf8));
         pos += take;
     }
     return lines;
@@ -224,19 +243,23 @@ std::vector<std::string> TSMTPThread::BuildMessage(const TGreeting& greeting, TD
 {
     const std::string sender = Trim(greeting.FSender);
     const std::string recipient = Trim(greeting.FRecipient);
-    const std::vector<std::string> body = SplitLines(Utf16ToCp1251(greeting.FText));
+    // Windows-1251 while it holds every character of text and subject; UTF-8 when not (an
+    // emoji, a letter of another alphabet): no character is ever replaced.
+    const bool utf8 = !FitsCp1251(greeting.FText) || !FitsCp1251(greeting.FSubject);
+    const std::vector<std::string> body =
+        SplitLines(utf8 ? Utf16ToUtf8(greeting.FText) : Utf16ToCp1251(greeting.FText));
     // A line longer than a server takes (a paragraph typed without line breaks) goes
     // quoted-printable, in the same charset; other bodies go as they are.
     const bool quoted =
         std::any_of(body.begin(), body.end(), [](const std::string& l) { return l.size() > kMaxLineBytes; });
     std::vector<std::string> lines = {
-        "Content-Type: text/plain; charset=windows-1251",
+        utf8 ? "Content-Type: text/plain; charset=utf-8" : "Content-Type: text/plain; charset=windows-1251",
         quoted ? "Content-Transfer-Encoding: quoted-printable" : "Content-Transfer-Encoding: 8bit",
         FromLine(sender, senderName),
         "To: " + recipient,
         "Reply-To: " + sender,
     };
-    for (auto& l : SubjectLines(greeting.FSubject))
+    for (auto& l : SubjectLines(greeting.FSubject, utf8))
         lines.push_back(std::move(l));
     lines.push_back("Date: " + MailDate(now, utcOffset));
     lines.push_back("Message-ID: " + messageId);

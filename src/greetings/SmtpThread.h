@@ -61,7 +61,8 @@ public:
     static bool IsValidAddress(const std::string& text);
 
     // The message of a greeting, line by line without CR LF: the headers, an empty line
-    // and the text in Windows-1251. now and messageId fill "Date" and "Message-ID".
+    // and the text in Windows-1251, or in UTF-8 when Windows-1251 cannot hold every
+    // character of text and subject. now and messageId fill "Date" and "Message-ID".
     // senderName (Windows-1251), when given, is the name "From:" shows before the address.
     static std::vector<std::string> BuildMessage(const TGreeting& greeting, TDateTime now, double utcOffset,
                                                  const std::string& messageId, const std::string& senderName = {});
@@ -69,8 +70,9 @@ public:
     // else as encoded words of its Windows-1251 bytes.
     static std::string FromLine(const std::string& address, const std::string& senderName);
     // "Subject: " with the subject as it goes out: plain when it is printable ASCII, else
-    // as encoded words of its Windows-1251 bytes, folded onto continuation lines.
-    static std::vector<std::string> SubjectLines(const std::u16string& subject);
+    // as encoded words of its Windows-1251 bytes (UTF-8 ones when utf8 is set, each word
+    // whole characters), folded onto continuation lines.
+    static std::vector<std::string> SubjectLines(const std::u16string& subject, bool utf8 = false);
     // "Tue, 05 Mar 2024 10:00:00 +0300".
     static std::string MailDate(TDateTime localNow, double utcOffset);
 

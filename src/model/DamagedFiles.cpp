@@ -40,7 +40,7 @@ std::string TDamagedFiles::CopyName(const std::string& fileName, TDateTime day)
     return name;
 }
 
-bool TDamagedFiles::BeforeSave(const std::string& fileName)
+bool TDamagedFiles::BeforeSave(const std::string& fileName, std::string* copyName)
 {
     auto it = files_.find(fileName);
     if (it == files_.end())
@@ -63,6 +63,8 @@ bool TDamagedFiles::BeforeSave(const std::string& fileName)
     }
     Log("Project: the damaged " + fileName + " was kept as " + copy + " before it was written anew");
     files_.erase(it);
+    if (copyName)
+        *copyName = copy;
     return true;
 }
 

@@ -18,9 +18,10 @@ public:
     // The file exists but could not be read.
     void NoteUnreadable(const std::string& fileName);
 
-    // Called before every save of a file: keeps the original of a damaged one beside it.
-    // False when that failed, so the save must not overwrite the file.
-    bool BeforeSave(const std::string& fileName);
+    // Called before every save of a file: keeps the original of a damaged one beside it
+    // (its name in copyName when one is given and a copy was made). False when that
+    // failed, so the save must not overwrite the file.
+    bool BeforeSave(const std::string& fileName, std::string* copyName = nullptr);
 
     bool IsDamaged(const std::string& fileName) const { return files_.count(fileName) != 0; }
     // The name the copy of a file gets on that day, the first one not taken.

@@ -1,6 +1,7 @@
 #include "model/GreetingQueue.h"
 
 #include "core/TextUtils.h"
+#include "core/Unicode.h"
 #include "core/Windows1251.h"
 #include "model/ChooserRecipients.h"
 #include "model/Holiminder.h"
@@ -93,6 +94,24 @@ int RetryGreetings(TGreetingList& queue, const std::function<bool(const TGreetin
         }
     }
     return n;
+}
+
+} // namespace orlinda
+
+namespace orlinda {
+
+std::u16string QueueDamageText(const std::string& queueFile, const std::string& copy, int read)
+{
+    std::u16string text = read > 0
+        ? u"Очередь отправки прочитана не целиком: файл «" + Utf8ToUtf16(queueFile) + u"» повреждён. Прочитано поздравлений: " +
+              NumberWide(read) + u", они будут отправлены как обычно, остальные прочитать не удалось."
+        : u"Очередь отправки не прочитана: файл «" + Utf8ToUtf16(queueFile) +
+              u"» повреждён, и ни одно поздравление из него прочитать не удалось.";
+    if (copy.empty())
+        text += u" Сохранить копию файла не удалось, поэтому он оставлен как есть.";
+    else
+        text += u" Копия файла со всем, что в нём было, сохранена как «" + Utf8ToUtf16(copy) + u"».";
+    return text;
 }
 
 } // namespace orlinda

@@ -20,6 +20,11 @@ inline constexpr char16_t NotSent[] = u"не отправлено: ";
 inline constexpr char16_t Unconfirmed[] = u"отправка не подтверждена: проверьте, дошло ли поздравление";
 } // namespace QueueText
 
+// What the window tells when queue.dat could not be read whole: how many greetings were
+// read (they go as usual) and where the file's copy with the others is kept; empty copy:
+// the file itself was left as it is.
+std::u16string QueueDamageText(const std::string& queueFile, const std::string& copy, int read);
+
 bool IsFailed(const TGreeting& g);
 // Still to go: waiting for its turn or being sent.
 bool IsPending(const TGreeting& g);

@@ -134,6 +134,7 @@ TProject::~TProject()
     FHelp.reset();
     FErrors.clear();
     StopWorkers();
+    SaveQueue();
     // The queue stays on disk as it is: emptying the list on the way out is not a change.
     FQueueLoaded = false;
     greetings_.reset();
@@ -359,6 +360,15 @@ bool TProject::LoadHolidays()
 bool TProject::LoadQueue()
 {
     const bool ok = LoadList(*greetings_, files_.QueueFile, FLoadingQueue);
+    FQueueDamage.clear();
+    if (!ok && FDamaged.IsDamaged(files_.QueueFile)) {
+        // Greetings the user chose are in the part that could not be read: the user is
+        // told, and the file's copy is made now so that the message can say where it is.
+        std::string copy;
+        if (!FReadOnly && !FDamaged.BeforeSave(files_.QueueFile, &copy))
+            copy.clear();
+        FQueueDamage = QueueDamageText(files_.QueueFile, copy, greetings_->Count());
+    }
     FQueueLoaded = true;
     MarkInterrupted(*greetings_);
     FLastMailSettings = MailSettings();
@@ -510,12 +520,28 @@ TSubscriberResult TProject::GreetingEvent(TNamedObject* item, TNamedObjectEvent 
     default:
         break;
     }
-    // A greeting the user chose is never lost: the queue is on disk after every change.
+    // A greeting the user chose is never lost: the queue is on disk after every change (at
+    // the latest when the event loop gets to it, once for all of that pass's changes).
     const bool changes = event == TNamedObjectEvent::Added || event == TNamedObjectEvent::Removed ||
                          event == TNamedObjectEvent::Changed || event == TNamedObjectEvent::Clear;
-    if (changes && FQueueLoaded)
-        SaveList(*greetings_, files_.QueueFile, FLoadingQueue);
+    if (changes && FQueueLoaded) {
+        FQueueSavePending = true;
+        if (FQueueSaveRequest)
+            FQueueSaveRequest();
+        else
+            SaveQueue();
+    }
     return TSubscriberResult::Continue;
+}
+
+bool TProject::SaveQueue()
+{
+    if (!FQueueSavePending || !FQueueLoaded)
+        return true;
+    if (!SaveList(*greetings_, files_.QueueFile, FLoadingQueue))
+        return false;
+    FQueueSavePending = false;
+    return true;
 }
 
 void TProject::AdvanceNext(TReminder& reminder)

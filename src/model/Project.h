@@ -104,6 +104,17 @@ public:
     // back as failed ("unknown: check"): only the user sends them again. From here on every
     // change of the queue is written to its file.
     bool LoadQueue();
+    // What the window tells the user after LoadQueue when queue.dat could not be read
+    // whole (the copy of it is kept beside it at once); empty when there is nothing to tell.
+    const std::u16string& QueueDamage() const { return FQueueDamage; }
+    // With a request set (the desktop program), a change of the queue does not write
+    // queue.dat at once: it calls request, which is to call SaveQueue soon (after the
+    // event loop's pass, so retrying a hundred greetings writes the file once). A greeting
+    // is handed to a sender only with the queue written. Without one, every change writes.
+    void SetQueueSaveRequest(std::function<void()> request) { FQueueSaveRequest = std::move(request); }
+    // Writes queue.dat when a change asked for it; false when it could not be written
+    // (asked for again at the next change).
+    bool SaveQueue();
     // The start-up load, in order: people, reminders, bindings, holidays, the send queue.
     void LoadAll();
 
@@ -259,6 +270,9 @@ private:
     bool FLoadingBindings = false;
     bool FLoadingQueue = false;
     bool FQueueLoaded = false;       // the queue is written to its file from LoadQueue on
+    bool FQueueSavePending = false;  // a change of the queue is not written yet
+    std::function<void()> FQueueSaveRequest;
+    std::u16string FQueueDamage;
     TMailSettings FLastMailSettings;  // a change of them sends the failed e-mails again
     bool FReadOnly = false;
     std::atomic<int32_t> FLastID{0};

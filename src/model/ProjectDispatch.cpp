@@ -161,6 +161,9 @@ void TProject::Dispatch(TGreeting& working, bool email)
         working.FOwner = nullptr;
         next->FStatus = GreetingSending;
         greetings_->Notify(next, TNamedObjectEvent::Changed);
+        // On disk before it goes (with the outcome of the one before): a greeting whose
+        // sending is not on disk would go again after a crash.
+        SaveQueue();
         RaiseEvent(OnGreetingStarted);
     } else {
         // Said when the last one is done, not at each look of an idle thread (the window
@@ -168,6 +171,7 @@ void TProject::Dispatch(TGreeting& working, bool email)
         if (others == 0 && finishedOne)
             RaiseEvent(OnQueueDone);
         working.FName.clear();
+        SaveQueue();
     }
 }
 

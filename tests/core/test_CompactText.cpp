@@ -51,3 +51,21 @@ TEST(CompactText, TakesItsOwnTextAndGrows)
     EXPECT_TRUE(field.empty());
     EXPECT_EQ(field, "");
 }
+
+// A heap text keeps its length: a view is the text whole, NUL or not, and the field is a
+// word whatever its text.
+TEST(CompactText, AHeapTextKeepsItsLength)
+{
+    const std::string long1(1000, 'y');
+    TCompactText field = long1;
+    const char* before = field.c_str();
+    EXPECT_EQ(field.view().data(), before);
+    EXPECT_EQ(field.view().size(), 1000u);
+    std::string withNul = long1;
+    withNul[500] = '\0';
+    field = withNul;
+    EXPECT_EQ(field.view(), withNul);
+    TCompactWideText wide = std::u16string(300, u'я');
+    EXPECT_EQ(wide.view().size(), 300u);
+    EXPECT_EQ(wide.c_str()[300], u'\0');
+}

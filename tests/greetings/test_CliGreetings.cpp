@@ -2,6 +2,7 @@
 #include "core/Windows1251.h"
 #include "greetings/support/Peers.h"
 #include "support/RunCli.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -142,4 +143,22 @@ TEST(CliFeedback, SendsAMessage)
                "ORLINDA_SERVICE_URL=http://127.0.0.1:" + std::to_string(FreePort()) + "/");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out.rfind("failed: Socket Error", 0), 0u) << r.out;
+}
+
+// --build refuses sources it cannot take as they are, with file and line, and writes
+// nothing; --check names the same problem.
+TEST(CliGreetings, BuildAndCheckRefuseBadSourceBytes)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("src"));
+    WriteFile(dir.File("src/birthday.txt"), "[holiday=1]\nС днём рождения!\n\n[holiday=1]\nОбнимаю\x01 крепко!\n");
+    const Result build = orlinda::test::RunCli({"greetings", "--build", dir.File("src"), dir.File("greetings.dat")});
+    EXPECT_NE(build.code, 0);
+    EXPECT_NE(build.err.find("birthday.txt:5: a control character (U+0001)"), std::string::npos) << build.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("greetings.dat")));
+    WriteFile(dir.File("holidays.dat"), "");  // no calendar: only the texts are looked at
+    const Result check = orlinda::test::RunCli(
+        {"greetings", "--check", "--sources", dir.File("src"), "--calendar", dir.File("holidays.dat")});
+    EXPECT_NE(check.code, 0);
+    EXPECT_NE(check.out.find("problem: birthday.txt:5: a control character (U+0001)"), std::string::npos) << check.out;
 }

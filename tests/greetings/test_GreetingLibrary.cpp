@@ -9,6 +9,7 @@
 
 #include "core/Clock.h"
 #include "core/MainThread.h"
+#include "support/DiskFull.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +86,20 @@ TEST(GreetingLibrary, ShippedFileRoundTripsAndSkipsDamage)
     g.MaxAge = 25;
     g.Text = "Строка\tс табуляцией\nи \\ чертой";
     g.WishID = LibraryWishID(2, g.Text);
-    std::string data = TGreetingLibrary::Serialize({g});
-    data.replace(data.find("count\t1\n"), 8, "count\t3\n");
+    const std::string data = TGreetingLibrary::Serialize({g});
+    std::string withMore = data;
+    withMore.replace(withMore.find("count\t1\n"), 8, "count\t3\n");
     TGreetingLibrary library;
-    ASSERT_TRUE(library.Parse(data + "garbage line\n-5\tx\n"));
+    ASSERT_TRUE(library.Parse(data));
+    EXPECT_TRUE(library.ReadWhole());
     ASSERT_EQ(library.Texts().size(), 1u);
     EXPECT_EQ(library.Texts()[0].Text, g.Text);
+    // A line without a tab continues the text before it (broken by hand); a damaged
+    // line is skipped; neither file was read whole.
+    ASSERT_TRUE(library.Parse(withMore + "garbage line\n-5\tx\n"));
+    EXPECT_FALSE(library.ReadWhole());
+    ASSERT_EQ(library.Texts().size(), 1u);
+    EXPECT_EQ(library.Texts()[0].Text, g.Text + "\ngarbage line");
     EXPECT_EQ(library.ForHoliday(2).size(), 1u);
     EXPECT_EQ(library.Find(g.WishID)->MinAge, 25);
     EXPECT_FALSE(library.Parse("not a library"));
@@ -148,6 +157,44 @@ TEST(GreetingLibrary, TheShippedFileCarriesItsCount)
     TGreetingLibrary library;
     ASSERT_TRUE(library.Parse(shipped));
     EXPECT_EQ(std::to_string(library.Texts().size()), shipped.substr(26, shipped.find('\n', 26) - 26));
+}
+
+// What the sources must not hold is refused with file and line: control characters,
+// bytes that are not UTF-8, an attribute given twice in one line.
+TEST(GreetingLibrary, SourcesRefuseControlCharactersBadUtf8AndRepeatedAttributes)
+{
+    struct Case {
+        const char* what;
+        std::string source;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a control character in a text", "[holiday=1]\nС днём\x07 рождения!\n", "x.txt:2: a control character (U+0007)"},
+        {"a C1 control character", "[holiday=1]\nС днём\xC2\x85 рождения!\n", "x.txt:2: a control character (U+0085)"},
+        {"DEL in a header", "[holiday=1\x7F]\nС днём рождения!\n", "x.txt:1: a control character (U+007F)"},
+        {"a carriage return inside a line", "[holiday=1]\nС днём\r рождения!\n", "x.txt:2: a control character (U+000D)"},
+        {"Windows-1251 bytes", "[holiday=1]\n\xD1 \xE4\xED\xB8\xEC!\n", "x.txt:2: invalid UTF-8"},
+        {"a cut sequence", "[holiday=1]\nС днём \xD1\n", "x.txt:2: invalid UTF-8"},
+        {"an overlong sequence", "[holiday=1]\nС днём \xC0\xAF\n", "x.txt:2: invalid UTF-8"},
+        {"a repeated attribute", "[holiday=1 sex=m sex=f]\nС днём рождения!\n",
+         "x.txt:1: the attribute \"sex\" is given twice"},
+        {"a repeated attribute of defaults", "@holiday=1 holiday=3\n[]\nС днём рождения!\n",
+         "x.txt:1: the attribute \"holiday\" is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        ParseGreetingSource(c.source, "x.txt", errors);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(), c.error);
+    }
+    // What is allowed: a tab, CR LF line ends, U+FFFD spelt out, defaults then a header.
+    std::vector<std::string> errors;
+    auto texts = ParseGreetingSource("@holiday=1 sex=m\r\n[sex=f]\r\nС\tднём \xEF\xBF\xBD рождения!\r\n", "x.txt",
+                                     errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Sex, 2);
 }
 
 TEST(GreetingLibrary, TextsForAnAgeNeedAKnownAge)
@@ -379,6 +426,54 @@ TEST_F(LibraryClient, OwnTextsAreKeptEditedAndOfferedToOthers)
     ASSERT_EQ(stored.Texts().size(), 1u);
     EXPECT_EQ(stored.Texts()[0].Text, "Мой исправленный текст.");
     EXPECT_EQ(stored.Texts()[0].HolidayUID, 1);
+}
+
+// "В мои поздравления" on a full disk: an error, the text neither offered nor answered as
+// kept by the next try, which writes it.
+TEST_F(LibraryClient, AnOwnTextThatCannotBeWrittenIsNotKept)
+{
+    Recipients({{11, 30}, {12, 30}});
+    {
+        DiskFull full;
+        EXPECT_THROW(thread_.KeepAsOwn(11, "Мой собственный текст."), std::exception);
+    }
+    auto forOther = Walk(12);
+    EXPECT_EQ(std::count(forOther.begin(), forOther.end(), "Мой собственный текст."), 0);
+    EXPECT_EQ(ReadFile(dir_.File("mygreetings.dat")), "");
+    const int32_t own = thread_.KeepAsOwn(11, "Мой собственный текст.");
+    EXPECT_TRUE(IsOwnWish(own));
+    TOwnGreetings stored;
+    stored.SetFile(dir_.File("mygreetings.dat"));
+    ASSERT_EQ(stored.Texts().size(), 1u);
+    EXPECT_EQ(stored.Texts()[0].WishID, own);
+}
+
+// A library brought in while texts of the old one are in the pool: the pool goes on with
+// the texts it had (they are not freed under it).
+TEST_F(LibraryClient, ANewLibraryLeavesThePoolItsTexts)
+{
+    Recipients({{11, 50}});
+    ASSERT_EQ(Walk(11).size(), 3u);
+    auto pool = [this] {
+        std::vector<std::string> texts;
+        for (const std::string& name : thread_.PoolNames())
+            texts.push_back(thread_.PoolEntryText(name));
+        return texts;
+    };
+    const auto before = pool();
+    ASSERT_EQ(before.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<TLibraryGreeting> texts(4);
+        for (TLibraryGreeting& g : texts) {
+            g.HolidayUID = 1;
+            g.Text = std::string(40, static_cast<char>('a' + i));
+            g.WishID = LibraryWishID(1, g.Text + std::to_string(&g - texts.data()));
+        }
+        auto other = std::make_shared<TGreetingLibrary>();
+        other->Assign(texts);
+        thread_.SetLibrary(other);
+    }
+    EXPECT_EQ(pool(), before);
 }
 
 TEST_F(LibraryClient, SearchNarrowsNextAndPrevious)

@@ -6,6 +6,7 @@
 #include "core/Base64.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/Unicode.h"
 #include "core/Windows1251.h"
 #include "greetings/support/Peers.h"
 
@@ -272,6 +273,74 @@ TEST(SmtpThread, ALongParagraphGoesQuotedPrintableAndALoneDotSurvives)
         }
     }
     EXPECT_EQ(decoded, Cp(paragraph + u"\r\n.\r\nКонец\r\n"));
+}
+
+// A greeting Windows-1251 cannot hold whole goes in UTF-8, subject and all, every
+// character arriving as it was typed; one it holds stays in Windows-1251.
+TEST(SmtpThread, AGreetingBeyondWindows1251GoesInUtf8)
+{
+    struct Case {
+        const char* name;
+        std::u16string text, subject;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"g1", u"Обнимаю 🎂", u"С днём рождения!", true},
+        {"g2", u"Обнимаю!", u"С днём рождения 🎂", true},
+        {"g3", u"Ελπίζω όλα καλά — Żółć", u"Привет", true},
+        {"g4", u"Обнимаю — «крепко» №1", u"С днём рождения!", false},
+    };
+    SmtpServer server;
+    MailRun run;
+    PointAt(run, server);
+    for (const Case& c : cases)
+        run.Add(c.name, "anna@example.org", c.text, c.subject);
+    run.Start();
+    for (const Case& c : cases)
+        ASSERT_EQ(run.WaitFor(c.name).status, GreetingSent) << c.name << server.Log();
+    ASSERT_TRUE(server.WaitForMessages(std::size(cases)));
+    const auto messages = server.Messages();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string& content = messages.at(i).content;
+        const size_t headEnd = content.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos);
+        const std::string head = content.substr(0, headEnd + 2);
+        EXPECT_EQ(content.substr(headEnd + 4), (c.utf8 ? Utf16ToUtf8(c.text) : Cp(c.text)) + "\r\n");
+        EXPECT_NE(head.find(c.utf8 ? "Content-Type: text/plain; charset=utf-8\r\n"
+                                   : "Content-Type: text/plain; charset=windows-1251\r\n"),
+                  std::string::npos)
+            << head;
+        EXPECT_NE(head.find("Content-Transfer-Encoding: 8bit\r\n"), std::string::npos) << head;
+        // The subject's encoded words, joined, are the subject in the message's charset.
+        const std::string open = c.utf8 ? "=?utf-8?B?" : "=?windows-1251?B?";
+        std::string subject;
+        for (size_t at = head.find(open); at != std::string::npos; at = head.find(open, at)) {
+            at += open.size();
+            subject += Base64Decode(head.substr(at, head.find("?=", at) - at));
+        }
+        EXPECT_EQ(subject, c.utf8 ? Utf16ToUtf8(c.subject) : Cp(c.subject));
+    }
+}
+
+TEST(SmtpMessage, Utf8SubjectWordsHoldWholeCharacters)
+{
+    std::u16string subject;
+    while (subject.size() < 120)
+        subject += u"С днём 🎂 ";
+    const auto lines = TSMTPThread::SubjectLines(subject, true);
+    ASSERT_GT(lines.size(), 2u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 76u) << line;
+        const size_t open = line.find("=?utf-8?B?") + 10;
+        const std::string word = Base64Decode(line.substr(open, line.size() - 2 - open));
+        // Each word's bytes are whole UTF-8 on their own.
+        EXPECT_EQ(Utf8ToUtf16(word).find(u'\uFFFD'), std::u16string::npos) << line;
+        joined += word;
+    }
+    EXPECT_EQ(joined, Utf16ToUtf8(subject));
 }
 
 TEST(SmtpThread, GreetingsInARowShareOneConnection)

@@ -13,6 +13,7 @@
 #include "model/SettingsKeys.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
+#include "ui/main/FeedbackFlow.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramWiring.h"
 #include "ui/support/QtMainThread.h"
@@ -54,6 +55,20 @@ class TestDlgFeedback : public QObject {
         });
     }
 
+    // Opens the dialog and closes it without sending: the message it showed.
+    static QString ShownMessage(TfrmMain& w)
+    {
+        QString shown = QStringLiteral("(no dialog)");
+        WhenModal([&shown](QWidget* m) {
+            if (auto* d = qobject_cast<TdlgFeedback*>(m)) {
+                shown = d->findChild<QPlainTextEdit*>(QStringLiteral("memoBugDescription"))->toPlainText();
+                d->reject();
+            }
+        });
+        w.OpenFeedback();
+        return shown;
+    }
+
 private slots:
     void theDialogItself()
     {
@@ -67,7 +82,8 @@ private slots:
         auto* name = d.findChild<QLineEdit*>(QStringLiteral("editSenderName"));
         QVERIFY(memo && name);
         QCOMPARE(memo->accessibleName(), QStringLiteral("Текст сообщения:"));
-        QVERIFY(d.findChild<QCheckBox*>(QStringLiteral("cbAttachDebug"))->isChecked());
+        // The log (home folder, user name) goes only when the user asks.
+        QVERIFY(!d.findChild<QCheckBox*>(QStringLiteral("cbAttachDebug"))->isChecked());
         QVERIFY(d.findChild<QCheckBox*>(QStringLiteral("cbSaveSenderInfo"))->isChecked());
         QCOMPARE(name->text(), QStringLiteral("Иван"));
         QCOMPARE(name->maxLength(), 30);
@@ -95,7 +111,31 @@ private slots:
         TFeedbackRequest out;
         d.Store(out);
         QCOMPARE(out.message, QStringLiteral("Ошибка"));
-        QVERIFY(out.attachDebug);
+        QVERIFY(!out.attachDebug);
+    }
+
+    // What would be attached is shown before anything goes, read only.
+    void theDebugInformationCanBeSeenFirst()
+    {
+        TdlgFeedback d;
+        d.Load(TFeedbackRequest());
+        d.SetDebugTextSource([] { return QStringLiteral("14-03-2026 10:00:00 (ivan) /home/ivan/Orlinda"); });
+        auto* show = d.findChild<QPushButton*>(QStringLiteral("btnShowDebug"));
+        QVERIFY(show);
+        QCOMPARE(show->text(), QStringLiteral("Показать отладочную информацию"));
+        QString shown;
+        bool readOnly = false;
+        WhenModal([&](QWidget* w) {
+            auto* box = w->findChild<QPlainTextEdit*>(QStringLiteral("memoDebugInformation"));
+            if (box) {
+                shown = box->toPlainText();
+                readOnly = box->isReadOnly();
+            }
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        show->click();
+        QCOMPARE(shown, QStringLiteral("14-03-2026 10:00:00 (ivan) /home/ivan/Orlinda"));
+        QVERIFY(readOnly);
     }
 
     void throughTheMainWindowToTheService()
@@ -166,6 +206,37 @@ private slots:
             QVERIFY(w.Tray().LastBalloon().text.startsWith(QStringLiteral("Не удалось отправить сообщение.")));
             QCOMPARE(w.Tray().LastBalloon().target, int(BalloonGeneralSettings));
             QVERIFY(!w.FeedbackIndicator()->AnimationEnabled());
+            // The message is not lost: the next dialog shows it, also after a restart.
+            QCOMPARE(ShownMessage(w), QStringLiteral("Не дойдёт"));
+        }
+        QVERIFY(QFile::exists(QString::fromStdString(FeedbackDraftFile())));
+        TQtMainThread restarted;
+        SetMainThread(&restarted);
+        {
+            TfrmMain::TOptions o;
+            o.workers = ProgramWorkers();
+            o.hooks = ProgramHooks();
+            o.trayIcon = false;
+            TfrmMain w(std::move(o));
+            ConnectProgramEvents(w);
+            auto closeFirst = qScopeGuard([&restarted] { restarted.Close(); });
+            const size_t before = service.Contacts().size();
+            QCOMPARE(ShownMessage(w), QStringLiteral("Не дойдёт"));
+            // Sent again once the service is back: it goes once, and its copy is dropped.
+            service.SetMode("normal");
+            WhenModal([](QWidget* m) {
+                if (auto* d = qobject_cast<TdlgFeedback*>(m))
+                    d->SendButton()->click();
+            });
+            w.OpenFeedback();
+            QVERIFY(QTest::qWaitFor(
+                [&] { return w.Tray().LastBalloon().text == QStringLiteral("Отправка сообщения успешно завершена"); },
+                20000));
+            QCOMPARE(service.Contacts().size(), before + 1);
+            QVERIFY(nlohmann::json::parse(service.Contacts().back())["MessageText"].get<std::string>().find(
+                        "Не дойдёт") != std::string::npos);
+            QVERIFY(!QFile::exists(QString::fromStdString(FeedbackDraftFile())));
+            QCOMPARE(ShownMessage(w), QString());
         }
         SetMainThread(nullptr);
         StopLogging();

@@ -43,6 +43,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace orlinda;
@@ -247,6 +248,56 @@ private slots:
         TIdentityList reread;
         reread.LoadFromFile(AppPaths().UsersFile);
         QCOMPARE(reread.Count(), 0);
+    }
+
+    // A send queue read in part: the window says so, with where the copy of the file is;
+    // a hundred greetings sent again write queue.dat once, when the event loop gets to it.
+    void aDamagedQueueIsToldAndChangesAreWrittenOnce()
+    {
+        const std::string queue = AppPaths().QueueFile;
+        {
+            TProject p(TProjectFiles::FromAppPaths());
+            p.LoadQueue();
+            for (int i = 0; i < 100; ++i) {
+                auto g = std::make_unique<TGreeting>();
+                g->FName = "G" + std::to_string(i);
+                g->FRecipient = "r@example.org";
+                g->FStatus = GreetingFailed;
+                p.Greetings().Add(std::move(g));
+            }
+        }
+        QFile file(QString::fromStdString(queue));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray whole = file.readAll();
+        QVERIFY(file.resize(whole.size() - 3));
+        file.close();
+
+        QString said;
+        ReadMessage(&said);
+        auto w = MakeWindow();
+        QVERIFY(QTest::qWaitFor([&] { return !said.isEmpty(); }, 5000));
+        QVERIFY2(said.startsWith(QStringLiteral("Очередь отправки прочитана не целиком")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Прочитано поздравлений: 99")), qPrintable(said));
+        QVERIFY2(said.contains(QString::fromStdString(queue) + QStringLiteral(".bad-2026-03-10")), qPrintable(said));
+        QFile copy(QString::fromStdString(queue) + QStringLiteral(".bad-2026-03-10"));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), whole.left(whole.size() - 3));
+
+        QCoreApplication::processEvents();
+        const auto inode = [&] {
+            struct stat st {};
+            ::stat(queue.c_str(), &st);
+            return st.st_ino;
+        };
+        const auto before = inode();
+        QCOMPARE(w->Project().RetryGreetings([](const TGreeting& g) { return g.FName != "G0"; }), 98);
+        QCOMPARE(inode(), before);
+        QCoreApplication::processEvents();
+        QVERIFY(inode() != before);
+        TGreetingList reread;
+        reread.LoadFromFile(queue);
+        QCOMPARE(reread.Count(), 99);
+        QCOMPARE(reread.FindByName("G5")->FStatus, int(GreetingWaiting));
     }
 
     void answersToReminderNotifications()

@@ -30,6 +30,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using namespace orlinda;
 namespace key = orlinda::SettingsKey;
@@ -101,10 +102,11 @@ class TestPreferencePages : public QObject {
     std::unique_ptr<QWidget> host_;
     int proxyApplied_ = 0;
 
-    TPrefPage* Page(int id)
+    TPrefPage* Page(int id, std::optional<bool> packaged = {})
     {
         TPrefContext context;
         context.applyProxy = [this] { ++proxyApplied_; };
+        context.packaged = packaged;
         TPrefPage* page = MakePreferencePage(id, host_.get(), context);
         if (!page)
             qFatal("no page %d", id);
@@ -484,6 +486,23 @@ private slots:
         QCOMPARE(Child<QSpinBox>(sound, "seRepeatCount")->value(), 7);
         TPrefPage* social = Page(PrefSocial);
         QCOMPARE(Child<QLineEdit>(social, "edOdnoklassnikiLogin")->text(), QStringLiteral("ok"));
+    }
+
+    // Installed from a package, whose manager brings the updates: the page that says so
+    // does not offer to install them itself.
+    void aPackagedProgramIsNotSetToInstallUpdates()
+    {
+        TPrefPage* updates = Page(PrefUpdates, true);
+        auto* install = Child<QRadioButton>(updates, "rbAutoInstall");
+        QVERIFY(!install->isChecked());
+        QVERIFY(!install->isEnabled());
+        QVERIFY(Child<QRadioButton>(updates, "rbNotify")->isChecked());
+        QCOMPARE(Child<QLabel>(updates, "lblUpdateStatus")->text(),
+                 QStringLiteral("Программа установлена из пакета: обновления приходят через менеджер пакетов вашей "
+                                "системы."));
+        TPrefPage* own = Page(PrefUpdates, false);
+        QVERIFY(Child<QRadioButton>(own, "rbAutoInstall")->isEnabled());
+        QVERIFY(Child<QRadioButton>(own, "rbAutoInstall")->isChecked());
     }
 
     void everyInputCarriesItsCaption()

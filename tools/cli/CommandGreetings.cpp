@@ -185,10 +185,15 @@ int Check(const ParsedArgs& parsed)
     out << "Coverage (found / needed):\n";
     for (const TCoverageRow& row : report.Coverage)
         out << (row.Ok() ? "  ok   " : "  LOW  ") << row.Found << " / " << row.Needed << "  " << row.What << "\n";
+    // A text for several occasions (a general text for every professional day) is one
+    // record for each of them: both numbers are told.
+    std::set<std::string> distinct;
     int verse = 0;
     for (const TLibraryGreeting& g : texts)
-        verse += g.Verse;
-    out << texts.size() << " texts, " << verse << " in verse\n";
+        if (distinct.insert(g.Text).second)
+            verse += g.Verse;
+    out << texts.size() << " records (a text for several occasions is one for each), " << distinct.size()
+        << " distinct texts, " << verse << " of them in verse\n";
     if (auto bad = Misspelt(texts, words)) {
         for (const auto& [word, where] : *bad)
             report.Problems.push_back(where + ": spelling: \"" + word + "\"");

@@ -1,10 +1,13 @@
 #include "ui/dialogs/DlgFeedback.h"
 
+#include "core/Logging.h"
+#include "greetings/FeedbackThread.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/support/DialogButtons.h"
 #include "ui/support/FormRows.h"
 #include "ui/support/TabChain.h"
+#include "ui/support/Text.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -27,9 +31,15 @@ const QString Intro = QStringLiteral("С помощью этой формы Вы
                                      "программы или просто высказать пожелания по ее улучшению");
 const QString Message = QStringLiteral("Текст сообщения:");
 const QString AttachDebug = QStringLiteral("Прикрепить отладочную информацию");
-const QString AttachNote = QStringLiteral("Если Вы отправляете сообщение об ошибке, то пожалуйста, не снимайте "
-                                          "галочку с этой опции. Данная информация поможет нам быстрее "
-                                          "локализовать и исправить ошибку");
+const QString AttachNote = QStringLiteral("Если Вы сообщаете об ошибке, отметьте эту опцию: конец журнала "
+                                          "программы поможет нам быстрее найти и исправить ошибку. В журнале "
+                                          "бывают путь к Вашей домашней папке и имя пользователя.");
+const QString ShowDebug = QStringLiteral("Показать отладочную информацию");
+const QString DebugCaption = QStringLiteral("Отладочная информация");
+const QString DebugIntro = QStringLiteral("Если опция отмечена, вместе с сообщением уйдёт конец этого текста "
+                                          "(сжатый, не больше 60 КБ):");
+const QString NoDebug = QStringLiteral("Журнал программы пуст: отправлять нечего.");
+const QString Close = QStringLiteral("Закрыть");
 const QString Reply = QStringLiteral("Обратная связь:");
 const QString ReplyNote =
     QStringLiteral("Если Вы заполните следующие поля, мы сможем прислать ответ на Ваше сообщение");
@@ -80,7 +90,15 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
 
     cbAttachDebug_ = new QCheckBox(text::AttachDebug, this);
     cbAttachDebug_->setObjectName(QStringLiteral("cbAttachDebug"));
-    root->addWidget(cbAttachDebug_);
+    showDebug_ = new QPushButton(text::ShowDebug, this);
+    showDebug_->setObjectName(QStringLiteral("btnShowDebug"));
+    showDebug_->setAutoDefault(false);
+    connect(showDebug_, &QPushButton::clicked, this, [this] { ShowDebugInformation(); });
+    auto* debugRow = new QHBoxLayout;
+    debugRow->addWidget(cbAttachDebug_);
+    debugRow->addStretch(1);
+    debugRow->addWidget(showDebug_);
+    root->addLayout(debugRow);
     root->addWidget(Note(text::AttachNote, this));
 
     auto* reply = new QGroupBox(text::Reply, this);
@@ -99,15 +117,16 @@ TdlgFeedback::TdlgFeedback(QWidget* parent) : QDialog(parent)
     cancel_ = buttons.cancel;
     root->addLayout(buttons.layout);
 
-    SetTabChain({memoBugDescription_, cbAttachDebug_, editSenderName_, editSenderEmail_, cbSaveSenderInfo_, send_,
+    SetTabChain({memoBugDescription_, cbAttachDebug_, showDebug_, editSenderName_, editSenderEmail_, cbSaveSenderInfo_, send_,
                  cancel_});
     memoBugDescription_->setFocus();
 }
 
 void TdlgFeedback::Load(const TFeedbackRequest& request)
 {
-    memoBugDescription_->clear();
-    cbAttachDebug_->setChecked(true);
+    memoBugDescription_->setPlainText(request.message.left(kMaxMessage));
+    memoBugDescription_->moveCursor(QTextCursor::End);
+    cbAttachDebug_->setChecked(request.attachDebug);
     editSenderName_->setText(request.senderName.left(kMaxField));
     editSenderEmail_->setText(request.senderEmail.left(kMaxField));
     cbSaveSenderInfo_->setChecked(request.keepSenderInfo);
@@ -153,12 +172,58 @@ bool TdlgFeedback::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+QString TdlgFeedback::DebugText() const
+{
+    if (debugText_)
+        return debugText_();
+    const std::string tail = LogTailText(TFeedbackThread::kLogKeep);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArrayView(tail.data(), static_cast<qsizetype>(tail.size())));
+    return utf8.hasError() ? FromCp1251(tail) : text;
+}
+
+void TdlgFeedback::ShowDebugInformation()
+{
+    QDialog view(this);
+    view.setObjectName(QStringLiteral("dlgDebugInformation"));
+    view.setWindowTitle(text::DebugCaption);
+    view.resize(640, 420);
+    auto* layout = new QVBoxLayout(&view);
+    const QString shown = DebugText();
+    auto* intro = Note(shown.isEmpty() ? text::NoDebug : text::DebugIntro, &view);
+    layout->addWidget(intro);
+    auto* box = new QPlainTextEdit(&view);
+    box->setObjectName(QStringLiteral("memoDebugInformation"));
+    box->setReadOnly(true);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setPlainText(shown);
+    box->setAccessibleName(text::DebugCaption);
+    box->setTabChangesFocus(true);
+    box->moveCursor(QTextCursor::End);
+    intro->setBuddy(box);
+    layout->addWidget(box, 1);
+    auto* close = new QPushButton(text::Close, &view);
+    close->setObjectName(QStringLiteral("btnCloseDebug"));
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, &view, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    SetTabChain({box, close});
+    close->setFocus();
+    view.exec();
+}
+
 bool TdlgFeedback::Execute(QWidget* parent, TFeedbackRequest& request)
 {
     TdlgFeedback dialog(parent);
     dialog.Load(request);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
+        // Not sent: what the user typed is still handed back, to be kept.
+        request.message = dialog.memoBugDescription_->toPlainText();
         return false;
+    }
     dialog.Store(request);
     return true;
 }

@@ -228,8 +228,15 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     project_->LoadBindings();
     project_->LoadHolidays();
     holidaysModel_->EndUpdate();
-    // The greetings the last run did not send: they go now, or wait with their reason.
+    // The greetings the last run did not send: they go now, or wait with their reason. A
+    // change of the queue is written once the event loop gets to it (once for a hundred
+    // greetings sent again); a greeting goes to a sender only with the queue on disk.
+    auto* queueSave = new TCoalescedCall([this] { project_->SaveQueue(); }, this);
+    project_->SetQueueSaveRequest([queueSave] { queueSave->Request(); });
     project_->LoadQueue();
+    // Queued greetings that could not be read: the user is told where the file's copy is.
+    if (const std::u16string damage = project_->QueueDamage(); !damage.empty())
+        QTimer::singleShot(0, this, [damage] { ShowError(QString::fromStdU16String(damage), QStringLiteral("OK")); });
     holidaysModel_->SetNotes([this](const TNamedObject& record) {
         const auto* binding = dynamic_cast<const THoliminder*>(&record);
         return binding ? QString::fromStdU16String(BindingFailureText(project_->Greetings(), *binding)) : QString();

@@ -27,8 +27,9 @@ struct TFeedbackRequest {
     bool keepSenderInfo = false;  // the user asked to keep name and address
     QString subject;
     QString message;
-    // "Прикрепить отладочную информацию": the tail of the log goes with the message.
-    bool attachDebug = true;
+    // "Прикрепить отладочную информацию": the tail of the log goes with the message (it
+    // holds the home folder's path and the user's name: only when the user asks).
+    bool attachDebug = false;
 };
 
 // The preference pages, in the order of the "Настройки программы" section.

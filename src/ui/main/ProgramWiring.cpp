@@ -1,5 +1,7 @@
 #include "ui/main/ProgramWiring.h"
 
+#include "ui/main/FeedbackFlow.h"
+
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
 #include "core/Version.h"
@@ -106,12 +108,19 @@ void ConnectProgramEvents(TfrmMain& window)
     };
     if (TFeedbackThread* feedback = FeedbackThreadOf(window.Project())) {
         feedback->SetOnSendStarted([w](TFeedbackThread&) { w->FeedbackStarted(); });
-        feedback->SetOnAllSent([w](TFeedbackThread&) { w->FeedbackSent(); });
+        feedback->SetOnAllSent([w](TFeedbackThread&) {
+            FeedbackDelivered();
+            w->FeedbackSent();
+        });
         feedback->SetOnSendFailed([w](TFeedbackThread&, int kind, int number, const std::string&) {
+            FeedbackNotDelivered();
             w->FeedbackFailed(kind == ResultKind::General && number == 2);
         });
         TMainWindowHooks& hooks = window.Hooks();
         hooks.sendFeedback = [feedback](const TFeedbackRequest& request) {
+            // A message that failed was shown again in the dialog from its kept copy: what
+            // the user sends now stands for it.
+            feedback->DropFailed();
             feedback->SendFeedback(request.message.toStdU16String(), request.senderName.toStdU16String(),
                                    request.attachDebug,
                                    request.senderEmail.toStdU16String());

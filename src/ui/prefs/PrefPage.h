@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include <utility>
 
@@ -24,6 +25,9 @@ namespace orlinda {
 struct TPrefContext {
     // Hands the proxy settings to the network workers.
     std::function<void()> applyProxy;
+    // Installed from a package, whose manager brings the updates; not set: told by the
+    // program's folder (under /usr/).
+    std::optional<bool> packaged;
 };
 
 class TPrefPage : public QWidget {

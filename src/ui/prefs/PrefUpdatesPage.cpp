@@ -103,18 +103,26 @@ void TPrefUpdatesPage::DoFill()
 {
     const TOptionsList& s = Settings();
     check_->setChecked(s.GetBool(SettingsKey::CheckForUpdates));
-    (s.GetValue(SettingsKey::OnUpdateAction) == text::NotifyValue ? notify_ : install_)->setChecked(true);
+    // Installed from a package, the program installs nothing itself: the page that says
+    // so offers only the notice.
+    const bool packaged = Packaged();
+    install_->setEnabled(!packaged);
+    (packaged || s.GetValue(SettingsKey::OnUpdateAction) == text::NotifyValue ? notify_ : install_)->setChecked(true);
     optional_->setChecked(s.GetBool(SettingsKey::UpdateOptional));
     serviceUrl_->setText(QString::fromStdString(s.GetValue(kServiceUrlSetting)));
     updateUrl_->setText(QString::fromStdString(s.GetValue(UpdateAddressSetting)));
     ShowStatus();
 }
 
-void TPrefUpdatesPage::ShowStatus()
+bool TPrefUpdatesPage::Packaged() const
 {
     // Installed from a package, the system's package manager brings the updates.
-    const bool packaged = AppPaths().ProgramFolder.rfind("/usr/", 0) == 0;
-    const QString note = packaged ? text::Packaged
+    return context_.packaged.value_or(AppPaths().ProgramFolder.rfind("/usr/", 0) == 0);
+}
+
+void TPrefUpdatesPage::ShowStatus()
+{
+    const QString note = Packaged() ? text::Packaged
                                   : UpdateBaseAddress(&Settings()).empty() ? text::NoServer : QString();
     status_->setText(note);
     status_->setVisible(!note.isEmpty());

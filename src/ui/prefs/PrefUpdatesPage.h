@@ -26,6 +26,7 @@ private:
     QLineEdit* serviceUrl_ = nullptr;
     QLineEdit* updateUrl_ = nullptr;
     QLabel* status_ = nullptr;
+    bool Packaged() const;
     void ShowStatus();
 };
 
