@@ -155,7 +155,9 @@ private slots:
         QVERIFY2(!Enabled()->isChecked(), "loading switches nothing on");
         QCOMPARE(Kind()->currentIndex(), int(ReminderMonthly));
         QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 4, 5));
-        QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(18, 15, 30));
+        // Hours and minutes only: the seconds are not shown, nor kept.
+        QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(18, 15));
+        QCOMPARE(Child<QTimeEdit>("dtTime")->text(), QStringLiteral("18:15"));
         QVERIFY(Day(1)->isChecked() && !Day(2)->isChecked() && Day(3)->isChecked() && Day(5)->isChecked());
         // The missing sound file is kept as it was typed.
         QCOMPARE(dialog_->SoundBox()->FileText(), QStringLiteral("/nowhere/bell.wav"));
@@ -164,9 +166,16 @@ private slots:
         QCOMPARE(back.FText, r.FText);
         QCOMPARE(back.FEnabled, 0);
         QCOMPARE(back.FKind, r.FKind);
-        QVERIFY(std::abs(back.FStart - r.FStart) < 1e-6);
+        QVERIFY(std::abs(back.FStart - EncodeDateTime(2026, 4, 5, 18, 15, 0)) < 1e-6);
         QCOMPARE(back.FNext, back.FStart);
         QCOMPARE(back.FWeekDays, std::string("135"));
+
+        // A time is typed as people type it: four digits.
+        auto* time = Child<QTimeEdit>("dtTime");
+        time->setFocus();
+        time->setCurrentSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(time, QStringLiteral("0930"));
+        QCOMPARE(time->time(), QTime(9, 30));
         QCOMPARE(back.FSound, std::string("0|2|7|/nowhere/bell.wav"));
     }
 

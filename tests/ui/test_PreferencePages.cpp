@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(skins->count(), TSkinManager::Instance().Names().size());
         QCOMPARE(skins->currentData().toString(), name);
         TSkinManager::Instance().Apply(QString::fromLatin1(TSkinManager::DefaultSkin));
-        QCOMPARE(skins->currentText(), QStringLiteral("Голубая"));
+        QCOMPARE(skins->currentText(), QStringLiteral("Системное"));
     }
 
     void otherHolidaysSoundOffWritesZeroUnderSoundOther()
