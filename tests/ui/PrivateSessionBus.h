@@ -50,6 +50,10 @@ public:
 
     ~TPrivateSessionBus()
     {
+        for (auto& p : standIns_) {
+            p->terminate();
+            p->waitForFinished(5000);
+        }
         standIns_.clear();
         daemon_.terminate();
         daemon_.waitForFinished(3000);

@@ -113,17 +113,19 @@ bool TDesktopNotices::Send(const TNotification& notice)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    if (!listening_) {
-        listening_ = bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                                 SLOT(ActionInvoked(uint, QString))) &&
-                     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                                 SLOT(NotificationClosed(uint, uint)));
-        if (!listening_)
-            return false;  // the answers could not come back
-    }
     const QStringList capabilities = Capabilities();
     if (capabilities.isEmpty())
         return false;  // no server, or one that says nothing about itself
+    // Listening comes after the first call: Qt 6.4 was seen to refuse it on a connection
+    // just opened that had made no call yet.
+    if (!listening_) {
+        listening_ = bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                                 SLOT(ActionInvoked(uint,QString))) &&
+                     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                                 SLOT(NotificationClosed(uint,uint)));
+        if (!listening_)
+            return false;  // the answers could not come back
+    }
     const bool actions = capabilities.contains(QStringLiteral("actions"));
     QStringList actionList;
     if (actions) {

@@ -90,9 +90,11 @@ TDesktopScheme::TDesktopScheme(bool platformDark, QObject* parent) : QObject(par
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(PortalSettingChanged(QString, QString, QDBusVariant)));
+        // Read first, then listen: Qt 6.4 was seen to refuse listening on a connection just
+        // opened that had made no call yet.
         ReadPortal();
+        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(PortalSettingChanged(QString,QString,QDBusVariant)));
     }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, [this] { Set(portal_); });

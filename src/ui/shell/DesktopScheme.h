@@ -4,13 +4,14 @@
 // 2 light, 0 no preference) over the session bus, followed live through its SettingChanged
 // signal; where the portal has no preference or is missing, Qt's own reading of the desktop
 // (Qt 6.5 and newer) or the lightness of the platform's palette as it was at start.
+#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 
 #include <optional>
 #include <string>
 
-class QDBusVariant;
+
 
 namespace orlinda {
 
