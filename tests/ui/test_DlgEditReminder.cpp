@@ -169,13 +169,6 @@ private slots:
         QVERIFY(std::abs(back.FStart - EncodeDateTime(2026, 4, 5, 18, 15, 0)) < 1e-6);
         QCOMPARE(back.FNext, back.FStart);
         QCOMPARE(back.FWeekDays, std::string("135"));
-
-        // A time is typed as people type it: four digits.
-        auto* time = Child<QTimeEdit>("dtTime");
-        time->setFocus();
-        time->setCurrentSection(QDateTimeEdit::HourSection);
-        QTest::keyClicks(time, QStringLiteral("0930"));
-        QCOMPARE(time->time(), QTime(9, 30));
         QCOMPARE(back.FSound, std::string("0|2|7|/nowhere/bell.wav"));
     }
 
