@@ -74,6 +74,16 @@ std::vector<THoliminder*> BindingsWithPeople(TfrmMain& window, size_t count)
     return due;
 }
 
+// The notice of the first holiday with people to congratulate.
+void ShowHolidayNotice(const QPointer<TfrmMain>& window)
+{
+    if (!window)
+        return;
+    const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
+    if (!due.empty())
+        window->Project().ShowHolidayNotification(due.front());
+}
+
 void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
 {
     if (index >= steps->size()) {
@@ -271,13 +281,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                               window->Project().ShowReminderNotification(list.Get(0));
                       }});
     shoot(1200, "notification-reminder.png", true);
-    steps->push_back({100, [window] {
-                          if (!window)
-                              return;
-                          const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
-                          if (!due.empty())
-                              window->Project().ShowHolidayNotification(due.front());
-                      }});
+    steps->push_back({100, [window] { ShowHolidayNotice(window); }});
     shoot(1200, "notification-holiday.png", true);
     // Several holidays due at once: one notice lists them.
     steps->push_back({100, [window] {
@@ -401,13 +405,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                       }});
     steps->push_back({300, [page] { page(TfrmMain::EntryPeople, TfrmMain::PagePeople); }});
     shoot(400, "dark-main-people.png");
-    steps->push_back({100, [window] {
-                          if (!window)
-                              return;
-                          const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
-                          if (!due.empty())
-                              window->Project().ShowHolidayNotification(due.front());
-                      }});
+    steps->push_back({100, [window] { ShowHolidayNotice(window); }});
     shoot(1200, "dark-notification-holiday.png", true);
     steps->push_back({100, [window] {
                           if (window)
