@@ -172,6 +172,38 @@ private slots:
         QCOMPARE(back.FSound, std::string("0|2|7|/nowhere/bell.wav"));
     }
 
+    void aTimeIsTypedAsPeopleTypeIt_data()
+    {
+        QTest::addColumn<int>("cursor");  // where the cursor stands before typing; -1: Home pressed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("four digits") << -1 << "0930" << QTime(9, 30);
+        QTest::newRow("three digits") << -1 << "930" << QTime(9, 30);
+        QTest::newRow("with a colon") << -1 << "9:30" << QTime(9, 30);
+        QTest::newRow("evening") << -1 << "2105" << QTime(21, 5);
+        QTest::newRow("the hour only") << -1 << "7" << QTime(7, 15);
+        QTest::newRow("clicked inside the hours") << 1 << "0930" << QTime(9, 30);
+        QTest::newRow("clicked at the end") << 5 << "40" << QTime(18, 40);
+    }
+
+    void aTimeIsTypedAsPeopleTypeIt()
+    {
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        dialog_->Load(*Sample(), false);
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+        auto* time = Child<QTimeEdit>("dtTime");
+        QCOMPARE(time->text(), QStringLiteral("18:15"));
+        time->setFocus();
+        if (cursor < 0)
+            QTest::keyClick(time, Qt::Key_Home);
+        else
+            time->findChild<QLineEdit*>()->setCursorPosition(cursor);
+        QTest::keyClicks(time, typed);
+        QTEST(time->time(), "time");
+    }
+
     void addModeStartsEmptyNowAndWithTheDefaultSound()
     {
         Settings().SetValue(SettingsKey::SoundReminder, "1|3|5|" + wav_.toStdString());

@@ -15,6 +15,7 @@
 #include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
 #include "ui/widgets/DateField.h"
+#include "ui/widgets/TimeBox.h"
 #include "ui/support/DialogButtons.h"
 #include "ui/support/FormRows.h"
 #include "ui/support/TabChain.h"
@@ -183,10 +184,8 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     date_->SetYearsAhead(50);
     NameAs(date_, text::Date);
     dateReason_ = date_->MakeReasonLabel(moment);
-    time_ = new QTimeEdit(moment);
+    time_ = new TTimeBox(moment);
     time_->setObjectName(QStringLiteral("dtTime"));
-    // Hours and minutes, as people say a time; "0930" typed is 09:30.
-    time_->setDisplayFormat(QStringLiteral("HH:mm"));
     NameAs(time_, text::TimeOfDay);
     // Rows as tall as the boxes want (the spin arrows are not squashed at any scale).
     rowHeight_ = std::max({kRowHeight, time_->sizeHint().height(), date_->sizeHint().height()});
