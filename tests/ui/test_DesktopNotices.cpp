@@ -143,6 +143,7 @@ private slots:
         QCOMPARE(Strings(call["actions"]),
                  (QStringList{"8", "Поздравить...", "7", "ОК", "default", "Открыть"}));
         QVERIFY(Strings(call["hints"]).contains(QStringLiteral("desktop-entry")));
+        QVERIFY(!Strings(call["hints"]).contains(QStringLiteral("sound-file")));
         QCOMPARE(call["expire_timeout"].toInt(), 0);
 
         // The same notice again replaces the earlier one.
@@ -198,6 +199,21 @@ private slots:
         AskServer("Invoke", {QVariant::fromValue(uint(id)), QStringLiteral("8")});
         QTRY_COMPARE(Notified().size(), 2);
         QVERIFY(notices.IsShowing(9));
+    }
+
+    void aServerThatPlaysSoundsGetsTheRemindersSound()
+    {
+        StartServer(QStringLiteral("body,actions,sound"));
+        THeadlessNotificationWindow own;
+        TDesktopNotices notices(&own);
+        notices.SetWanted([] { return true; });
+        TNotification n = HolidayNotice(30, false);
+        n.Sound = "1|3|5|/usr/share/sounds/bell.wav";
+        notices.ShowNotification(n);
+        QVERIFY(Strings(Notified()[0].toObject()["hints"]).contains(QStringLiteral("sound-file")));
+        n.Sound = "0|3|5|/usr/share/sounds/bell.wav";  // switched off
+        notices.ShowNotification(n);
+        QVERIFY(!Strings(Notified()[1].toObject()["hints"]).contains(QStringLiteral("sound-file")));
     }
 
     void aServerWithoutActionsGetsTheTextAndAClickOpensTheNotice()

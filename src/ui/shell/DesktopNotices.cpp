@@ -2,10 +2,12 @@
 
 #include "core/Log.h"
 #include "model/NotificationTexts.h"
+#include "model/Reminder.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/SnoozeMenu.h"
 #include "ui/dialogs/DlgNotifications.h"
+#include "ui/support/Text.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -136,6 +138,10 @@ bool TDesktopNotices::Send(const TNotification& notice)
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), kDesktopEntry);
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
+    // The reminder's sound, played once by a server that plays sounds.
+    const TSoundSetting sound = TSoundSetting::Parse(notice.Sound);
+    if (sound.enabled && !sound.file.empty() && capabilities.contains(QStringLiteral("sound")))
+        hints.insert(QStringLiteral("sound-file"), FromCp1251(sound.file));
     const auto earlier = shown_.find(notice.FID);
     const uint32_t replaces = earlier != shown_.end() ? earlier->second.serverID : 0;
 
