@@ -9,6 +9,7 @@
 #include "ui/shell/DesktopScheme.h"
 #include "ui/shell/SchemeSkin.h"
 #include "ui/shell/Skins.h"
+#include "ui/widgets/CheckListView.h"
 #include "ui/widgets/DateField.h"
 #include "ui/widgets/HtmlView.h"
 
@@ -140,8 +141,15 @@ private slots:
         QVERIFY(reason->styleSheet().contains(skins.Current().WarningColour().name()));
         QVERIFY(skins.Current().WarningColour().lightness() > 150);
 
+        // A check list open while the scheme changes follows it.
+        TCheckListView list;
+        list.AddRow(QStringLiteral("Новый год"), 1, false);
+        list.ApplySkinColours();
+        QVERIFY(Dark(list.palette().color(QPalette::Base)));
+
         skins.SetColorScheme(TColorScheme::Light);
         ExpectPalette(false);
+        QVERIFY(Light(list.palette().color(QPalette::Base)));
         QVERIFY(Light(notice.Body()->palette().color(QPalette::Base)));
         QVERIFY2(reason->styleSheet().contains(QStringLiteral("#b00020")), qPrintable(reason->styleSheet()));
         notice.CloseNotification();
