@@ -256,7 +256,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Orlinda"));
         // No display name: the window manager would add " — Orlinda" to every title, and the
-        // main window's own title says "Orlinda" already.
+        // main window's own title names the program already.
         QApplication::setQuitOnLastWindowClosed(false);
         InstallRussianQtTranslations(app);
 

@@ -6,6 +6,8 @@
 namespace orlinda::SettingsKey {
 
 inline constexpr char Skin[] = "Skin";
+inline constexpr char ColorScheme[] = "ColorScheme";                   // system, light, dark
+inline constexpr char DesktopNotifications[] = "DesktopNotifications"; // notices through the desktop
 inline constexpr char CloseToTray[] = "Close To Tray";
 inline constexpr char MinimizeOnStartup[] = "Minimize On Startup";
 inline constexpr char CheckForUpdates[] = "Check For Updates";
@@ -58,7 +60,7 @@ inline constexpr char AutoGreetingLateHours[] = "AutoGreetingLateHours";
 
 namespace orlinda::SettingsDefault {
 
-inline constexpr char Skin[] = "Office2007 Blue (internal)";
+inline constexpr char Skin[] = "System (internal)";  // an existing user's skin is kept
 inline constexpr char CloseToTray[] = "TRUE";
 inline constexpr char MinimizeOnStartup[] = "TRUE";
 inline constexpr char CheckForUpdates[] = "TRUE";

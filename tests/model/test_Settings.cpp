@@ -41,7 +41,7 @@ TEST_F(SettingsTest, FirstRunGetsTheFiveDefaults)
     EXPECT_FALSE(LoadSettings()) << "there was nothing to load";
     EXPECT_TRUE(FirstRun());
     const TOptionsList& s = Settings();
-    EXPECT_EQ(s.GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(s.GetValue(SettingsKey::Skin), "System (internal)");
     EXPECT_TRUE(s.GetBool(SettingsKey::CloseToTray));
     EXPECT_TRUE(s.GetBool(SettingsKey::MinimizeOnStartup));
     EXPECT_TRUE(s.GetBool(SettingsKey::CheckForUpdates));
@@ -53,7 +53,7 @@ TEST_F(SettingsTest, FirstRunGetsTheFiveDefaults)
 
     ASSERT_TRUE(SaveSettings());
     EXPECT_EQ(ReadFile(AppPaths().ConfigFile),
-              "Skin=Office2007 Blue (internal)\r\nClose To Tray=TRUE\r\nMinimize On Startup=TRUE\r\n"
+              "Skin=System (internal)\r\nClose To Tray=TRUE\r\nMinimize On Startup=TRUE\r\n"
               "Check For Updates=TRUE\r\nInteractive=TRUE\r\n");
     Settings().Clear();
     EXPECT_TRUE(LoadSettings());
@@ -66,11 +66,19 @@ TEST_F(SettingsTest, DefaultsFillOnlyMissingOrEmptyKeys)
     EXPECT_TRUE(LoadSettings());
     EXPECT_FALSE(FirstRun());
     const TOptionsList& s = Settings();
-    EXPECT_EQ(s.GetValue(SettingsKey::Skin), "Office2007 Blue (internal)") << "an empty value gets the default";
+    EXPECT_EQ(s.GetValue(SettingsKey::Skin), "System (internal)") << "an empty value gets the default";
     EXPECT_FALSE(s.GetBool(SettingsKey::CloseToTray)) << "FALSE is a value, not a missing key";
     EXPECT_FALSE(s.GetBool(SettingsKey::Interactive)) << "keys compare without letter case";
     EXPECT_TRUE(s.GetBool(SettingsKey::MinimizeOnStartup));
     EXPECT_EQ(s.GetValue(SettingsKey::SMTPHost), "smtp.example.org");
+}
+
+TEST_F(SettingsTest, AnExistingUsersSkinIsKept)
+{
+    // The system look is the default of new users only.
+    WriteFile(AppPaths().ConfigFile, "Skin=Office2007 Blue (internal)\r\n");
+    EXPECT_TRUE(LoadSettings());
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritableFilesAreNoFailure)
@@ -80,7 +88,7 @@ TEST_F(SettingsTest, UnreadableOrUnwritableFilesAreNoFailure)
     ASSERT_EQ(::mkdir(AppPaths().ConfigFile.c_str(), 0777), 0);
     EXPECT_FALSE(LoadSettings());
     EXPECT_TRUE(FirstRun());
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "System (internal)");
     EXPECT_FALSE(SaveSettings()) << "a folder cannot be replaced by the file";
     EXPECT_TRUE(IsExistingFolder(AppPaths().ConfigFile));
 
@@ -99,7 +107,7 @@ TEST_F(SettingsTest, AnUnreadableFileIsKeptUntilTheUserChangesASetting)
 
     EXPECT_FALSE(LoadSettings());
     EXPECT_FALSE(FirstRun()) << "the file is there";
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "System (internal)");
     EXPECT_EQ(SettingsReadFailureFile(), file);
     EXPECT_NE(SettingsReadFailure().find("Permission denied"), std::string::npos) << SettingsReadFailure();
 

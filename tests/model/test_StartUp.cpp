@@ -87,7 +87,7 @@ TEST_F(StartUpTest, FirstStartOnAnEmptyDataRoot)
     EXPECT_NE(ReadFile(p.LogFile).find(") after start\r\n"), std::string::npos) << "Log writes into assertions.dat";
 
     EXPECT_TRUE(FirstRun());
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "System (internal)");
     EXPECT_EQ(SoundList().Items(), std::vector<std::string>{delivered.Path() + "/media/chime.wav"});
     EXPECT_EQ(ReadFile(p.SoundsFile), delivered.Path() + "/media/chime.wav\r\n");
 

@@ -155,7 +155,9 @@ private slots:
         QVERIFY2(!Enabled()->isChecked(), "loading switches nothing on");
         QCOMPARE(Kind()->currentIndex(), int(ReminderMonthly));
         QCOMPARE(Child<TDateField>("dtDate")->date(), QDate(2026, 4, 5));
-        QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(18, 15, 30));
+        // Hours and minutes only: the seconds are not shown, nor kept.
+        QCOMPARE(Child<QTimeEdit>("dtTime")->time(), QTime(18, 15));
+        QCOMPARE(Child<QTimeEdit>("dtTime")->text(), QStringLiteral("18:15"));
         QVERIFY(Day(1)->isChecked() && !Day(2)->isChecked() && Day(3)->isChecked() && Day(5)->isChecked());
         // The missing sound file is kept as it was typed.
         QCOMPARE(dialog_->SoundBox()->FileText(), QStringLiteral("/nowhere/bell.wav"));
@@ -164,10 +166,42 @@ private slots:
         QCOMPARE(back.FText, r.FText);
         QCOMPARE(back.FEnabled, 0);
         QCOMPARE(back.FKind, r.FKind);
-        QVERIFY(std::abs(back.FStart - r.FStart) < 1e-6);
+        QVERIFY(std::abs(back.FStart - EncodeDateTime(2026, 4, 5, 18, 15, 0)) < 1e-6);
         QCOMPARE(back.FNext, back.FStart);
         QCOMPARE(back.FWeekDays, std::string("135"));
         QCOMPARE(back.FSound, std::string("0|2|7|/nowhere/bell.wav"));
+    }
+
+    void aTimeIsTypedAsPeopleTypeIt_data()
+    {
+        QTest::addColumn<int>("cursor");  // where the cursor stands before typing; -1: Home pressed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("four digits") << -1 << "0930" << QTime(9, 30);
+        QTest::newRow("three digits") << -1 << "930" << QTime(9, 30);
+        QTest::newRow("with a colon") << -1 << "9:30" << QTime(9, 30);
+        QTest::newRow("evening") << -1 << "2105" << QTime(21, 5);
+        QTest::newRow("the hour only") << -1 << "7" << QTime(7, 15);
+        QTest::newRow("clicked inside the hours") << 1 << "0930" << QTime(9, 30);
+        QTest::newRow("clicked at the end") << 5 << "40" << QTime(18, 40);
+    }
+
+    void aTimeIsTypedAsPeopleTypeIt()
+    {
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        dialog_->Load(*Sample(), false);
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+        auto* time = Child<QTimeEdit>("dtTime");
+        QCOMPARE(time->text(), QStringLiteral("18:15"));
+        time->setFocus();
+        if (cursor < 0)
+            QTest::keyClick(time, Qt::Key_Home);
+        else
+            time->findChild<QLineEdit*>()->setCursorPosition(cursor);
+        QTest::keyClicks(time, typed);
+        QTEST(time->time(), "time");
     }
 
     void addModeStartsEmptyNowAndWithTheDefaultSound()

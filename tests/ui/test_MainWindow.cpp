@@ -35,6 +35,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -403,6 +404,46 @@ private slots:
         QCOMPARE(b->FNotifyAt, 0.0);
     }
 
+    void theTrayMenuListsTheNextOccasions()
+    {
+        int chooserCalls = 0;
+        hooks_.chooseGreetings = [&](QWidget*, THoliminder&) {
+            ++chooserCalls;
+            return int(chooser::Queued);
+        };
+        auto w = MakeWindow();
+        ConnectProgramEvents(*w);
+        TProject& p = w->Project();
+        auto anna = std::make_unique<TIdentity>();
+        anna->FName = "anna";
+        anna->FDisplayName = u"Анна Смирнова";
+        p.Identities().Add(std::move(anna));
+        p.Bindings();  // the people's own occasions are derived now, before those added below
+        p.Bindings().Add(Binding("77", u"День радио", DateOf(kNow), u""));
+        auto birthday = Binding("1", u"День рождения", DateOf(kNow) + 3, u"Анна Смирнова");
+        TOptionsList recipients;
+        recipients.SetValue("anna", "\xd0\x90\xd0\xbd\xd0\xbd\xd0\xb0");
+        birthday->FRecipients = recipients.Text();
+        p.Bindings().Add(std::move(birthday));
+
+        emit w->Tray().Menu()->aboutToShow();
+        const auto& items = w->Tray().OccasionActions();
+        QCOMPARE(int(items.size()), 2);
+        QVERIFY2(items[0]->text().endsWith(QStringLiteral(" — День радио")), qPrintable(items[0]->text()));
+        QVERIFY2(items[1]->text().endsWith(QStringLiteral(" — Анна Смирнова")), qPrintable(items[1]->text()));
+        // Today's opens the chooser, a coming one the person.
+        items[0]->trigger();
+        QTRY_COMPARE(chooserCalls, 1);
+        QString opened;
+        WhenModal([&opened](QWidget* d) {
+            opened = d->objectName();
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+        });
+        w->Tray().OccasionActions()[1]->trigger();
+        QCOMPARE(opened, QStringLiteral("dlgEditIdentity"));
+        QCOMPARE(chooserCalls, 1);
+    }
+
     void withoutAChooserTheFlowSaysSo()
     {
         auto w = MakeWindow();
@@ -718,6 +759,7 @@ private slots:
         QVERIFY(!w->SendingIndicator()->AnimationEnabled());
         QVERIFY(w->Indicators().StatusText().isEmpty());
         QCOMPARE(w->Tray().LastBalloon().target, int(BalloonMailSettings));
+        QCOMPARE(w->Tray().LastBalloon().title, QStringLiteral("Ошибка"));
         QCOMPARE(w->Tray().LastBalloon().seconds, 20);
         QVERIFY(w->Tray().LastBalloon().text.contains(QStringLiteral("[anna@example.org] 550 No such user")));
         // The idle program stops its animation timer.

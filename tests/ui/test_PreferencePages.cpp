@@ -18,6 +18,7 @@
 #include "ui/prefs/PrefMailPage.h"
 #include "ui/prefs/PreferencePages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -283,7 +284,39 @@ private slots:
         QCOMPARE(skins->count(), TSkinManager::Instance().Names().size());
         QCOMPARE(skins->currentData().toString(), name);
         TSkinManager::Instance().Apply(QString::fromLatin1(TSkinManager::DefaultSkin));
-        QCOMPARE(skins->currentText(), QStringLiteral("Голубая"));
+        QCOMPARE(skins->currentText(), QStringLiteral("Системное"));
+    }
+
+    void theLookAndTheNoticesChoices()
+    {
+        TSkinManager& skins = TSkinManager::Instance();
+        skins.Apply(QString::fromLatin1(TSkinManager::DefaultSkin));
+        TPrefPage* page = Page(PrefGeneral);
+        auto* scheme = Child<QComboBox>(page, "cbColorScheme");
+        auto* notices = Child<QComboBox>(page, "cbNotices");
+        QCOMPARE(scheme->currentText(), QStringLiteral("как в системе"));
+        QCOMPARE(notices->currentText(), QStringLiteral("окна Орлинды"));
+        QVERIFY(scheme->isEnabled());
+        QCOMPARE(scheme->accessibleName(), QStringLiteral("Оформление:"));
+
+        // "тёмное": written, and the windows turn dark at once.
+        scheme->setCurrentIndex(2);
+        emit scheme->activated(2);
+        QCOMPARE(Saved().GetValue(key::ColorScheme), std::string("dark"));
+        QVERIFY(QApplication::palette().color(QPalette::Window).lightness() < 100);
+        notices->setCurrentIndex(1);
+        emit notices->activated(1);
+        QVERIFY(Saved().GetBool(key::DesktopNotifications));
+        notices->setCurrentIndex(0);
+        emit notices->activated(0);
+        QCOMPARE(Saved().GetValue(key::DesktopNotifications), std::string("FALSE"));
+
+        // Another theme has colours of its own: the scheme has no say.
+        skins.Apply(QStringLiteral("Office2007 Blue (internal)"));
+        QVERIFY(!scheme->isEnabled());
+        skins.Apply(QString::fromLatin1(TSkinManager::DefaultSkin));
+        QVERIFY(scheme->isEnabled());
+        skins.SetColorScheme(TColorScheme::Light);
     }
 
     void otherHolidaysSoundOffWritesZeroUnderSoundOther()

@@ -73,10 +73,11 @@ private slots:
         TSkinManager& skins = TSkinManager::Instance();
         QSignalSpy before(&skins, &TSkinManager::BeforeChange);
         QSignalSpy after(&skins, &TSkinManager::AfterChange);
-        // An unknown name falls back to the default skin.
-        QCOMPARE(skins.Apply(QStringLiteral("No Such Skin")), QStringLiteral("Office2007 Blue (internal)"));
+        // An unknown name falls back to the default look, the system one.
+        QCOMPARE(skins.Apply(QStringLiteral("No Such Skin")), QStringLiteral("System (internal)"));
         QCOMPARE(before.count(), 1);
         QCOMPARE(after.count(), 1);
+        QCOMPARE(skins.Apply(QStringLiteral("Office2007 Blue (internal)")), QStringLiteral("Office2007 Blue (internal)"));
         const TSkin& blue = skins.Current();
         QCOMPARE(QApplication::palette().color(QPalette::Base), blue.WindowColour());
         QCOMPARE(QApplication::palette().color(QPalette::Link), blue.AccentColour());

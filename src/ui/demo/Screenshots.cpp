@@ -12,6 +12,8 @@
 #include "ui/widgets/FrameBar.h"
 #include "ui/lists/ListView.h"
 #include "ui/main/MainWindow.h"
+#include "ui/shell/SchemeSkin.h"
+#include "ui/shell/Skins.h"
 #include "model/CalendarExport.h"
 #include "model/VCardImport.h"
 #include "ui/main/DlgCalendarExport.h"
@@ -72,6 +74,16 @@ std::vector<THoliminder*> BindingsWithPeople(TfrmMain& window, size_t count)
     return due;
 }
 
+// The notice of the first holiday with people to congratulate.
+void ShowHolidayNotice(const QPointer<TfrmMain>& window)
+{
+    if (!window)
+        return;
+    const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
+    if (!due.empty())
+        window->Project().ShowHolidayNotification(due.front());
+}
+
 void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
 {
     if (index >= steps->size()) {
@@ -86,11 +98,40 @@ void RunSteps(std::shared_ptr<std::vector<TShot>> steps, size_t index)
     });
 }
 
+// The person editor on the first person, one picture per page into the paths given.
+void AddPersonEditorShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps,
+                          const std::vector<QString>& paths)
+{
+    auto editor = std::make_shared<QPointer<TdlgEditIdentity>>();
+    steps->push_back({100, [window, editor] {
+                          if (!window || window->Project().Identities().Count() == 0)
+                              return;
+                          TProject& project = window->Project();
+                          auto* dialog = new TdlgEditIdentity(project.Identities(), project.Holidays(), window);
+                          dialog->setAttribute(Qt::WA_DeleteOnClose);
+                          dialog->Load(*project.Identities().Get(0), false);
+                          dialog->show();
+                          *editor = dialog;
+                      }});
+    for (size_t i = 0; i < paths.size(); ++i) {
+        steps->push_back({100, [editor, i] {
+                              if (*editor)
+                                  (*editor)->Tabs()->setCurrentIndex(static_cast<int>(i));
+                          }});
+        steps->push_back({400, [editor, path = paths[i]] {
+                              if (*editor)
+                                  Save(*editor, path);
+                          }});
+    }
+    steps->push_back({100, [editor] {
+                          if (*editor)
+                              (*editor)->close();
+                      }});
+}
+
 // The chooser on the first binding with people (its greetings come from the library, or
-// from a service when ORLINDA_SERVICE_URL names one), the feedback dialog with a message,
-// and the update dialog on a small index with change notes.
-void AddDialogShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps,
-                    const std::function<QString(const char*)>& file)
+// from a service when ORLINDA_SERVICE_URL names one), saved into path.
+void AddChooserShot(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps, const QString& path)
 {
     auto chooser = std::make_shared<QPointer<TdlgChooseGreets>>();
     steps->push_back({100, [window, chooser] {
@@ -116,12 +157,20 @@ void AddDialogShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector
                               break;
                           }
                       }});
-    steps->push_back({3500, [chooser, file] {
+    steps->push_back({3500, [chooser, path] {
                           if (*chooser) {
-                              Save(*chooser, file("dialog-choose-greets.png"));
+                              Save(*chooser, path);
                               (*chooser)->close();
                           }
                       }});
+}
+
+// The chooser, the feedback dialog with a message, and the update dialog on a small index
+// with change notes.
+void AddDialogShots(QPointer<TfrmMain> window, const std::shared_ptr<std::vector<TShot>>& steps,
+                    const std::function<QString(const char*)>& file)
+{
+    AddChooserShot(window, steps, file("dialog-choose-greets.png"));
     auto feedback = std::make_shared<QPointer<TdlgFeedback>>();
     steps->push_back({100, [window, feedback] {
                           if (!window)
@@ -232,13 +281,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                               window->Project().ShowReminderNotification(list.Get(0));
                       }});
     shoot(1200, "notification-reminder.png", true);
-    steps->push_back({100, [window] {
-                          if (!window)
-                              return;
-                          const std::vector<THoliminder*> due = BindingsWithPeople(*window, 1);
-                          if (!due.empty())
-                              window->Project().ShowHolidayNotification(due.front());
-                      }});
+    steps->push_back({100, [window] { ShowHolidayNotice(window); }});
     shoot(1200, "notification-holiday.png", true);
     // Several holidays due at once: one notice lists them.
     steps->push_back({100, [window] {
@@ -296,32 +339,10 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           dialog.exec();
                       }});
     // The person editor, one picture per page, and the holiday recipients dialog.
-    auto editor = std::make_shared<QPointer<TdlgEditIdentity>>();
-    steps->push_back({100, [window, editor] {
-                          if (!window || window->Project().Identities().Count() == 0)
-                              return;
-                          TProject& project = window->Project();
-                          auto* dialog = new TdlgEditIdentity(project.Identities(), project.Holidays(), window);
-                          dialog->setAttribute(Qt::WA_DeleteOnClose);
-                          dialog->Load(*project.Identities().Get(0), false);
-                          dialog->show();
-                          *editor = dialog;
-                      }});
-    const char* pages[] = {"editor-person-general.png", "editor-person-wedding.png", "editor-person-holidays.png",
-                           "editor-person-channel.png"};
-    for (int i = 0; i < 4; ++i) {
-        steps->push_back({100, [editor, i] {
-                              if (*editor)
-                                  (*editor)->Tabs()->setCurrentIndex(i);
-                          }});
-        steps->push_back({400, [editor, file, name = pages[i]] {
-                              if (*editor)
-                                  Save(*editor, file(name));
-                          }});
-    }
-    steps->push_back({100, [window, editor, file] {
-                          if (*editor)
-                              (*editor)->close();
+    AddPersonEditorShots(window, steps,
+                         {file("editor-person-general.png"), file("editor-person-wedding.png"),
+                          file("editor-person-holidays.png"), file("editor-person-channel.png")});
+    steps->push_back({100, [window, file] {
                           if (!window)
                               return;
                           TProject& project = window->Project();
@@ -377,6 +398,21 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           });
                           dialog.exec();
                       }});
+    // --- the system look in the dark: the main window, a notice, the chooser, the person --
+    steps->push_back({100, [] {
+                          TSkinManager::Instance().SetColorScheme(TColorScheme::Dark);
+                          TSkinManager::Instance().Apply(QString::fromLatin1(kSystemSkin));
+                      }});
+    steps->push_back({300, [page] { page(TfrmMain::EntryPeople, TfrmMain::PagePeople); }});
+    shoot(400, "dark-main-people.png");
+    steps->push_back({100, [window] { ShowHolidayNotice(window); }});
+    shoot(1200, "dark-notification-holiday.png", true);
+    steps->push_back({100, [window] {
+                          if (window)
+                              BindingsWithPeople(*window, 0);  // the notice goes
+                      }});
+    AddChooserShot(window, steps, file("dark-dialog-choose-greets.png"));
+    AddPersonEditorShots(window, steps, {file("dark-editor-person-general.png")});
     RunSteps(steps, 0);
 }
 

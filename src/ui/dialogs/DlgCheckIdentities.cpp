@@ -4,7 +4,6 @@
 #include "model/Identity.h"
 #include "model/Project.h"
 #include "ui/lists/ImageLists.h"
-#include "ui/shell/Skins.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/support/Text.h"
 #include "ui/support/DialogButtons.h"
@@ -45,7 +44,7 @@ TdlgCheckIdentities::TdlgCheckIdentities(TIdentityList& people, const THoliday& 
     list_->setAccessibleName(text::Prompt);
     prompt->setBuddy(list_);
     list_->SetToggleOnDoubleClick(true);
-    list_->ApplyColours(TSkinManager::Instance().Current().WindowColour());
+    list_->ApplySkinColours();
     for (size_t i = 0; i < rows_.size(); ++i)
         list_->AddRow(Q(rows_[i].person->FDisplayName), static_cast<qint64>(i), rows_[i].checked);
     if (list_->count() > 0)

@@ -217,15 +217,20 @@ QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
     vtUsers_->setColumnWidth(kColumnName, 156);
     vtUsers_->setMinimumHeight(200);
     vtUsers_->viewport()->installEventFilter(this);
-    const TSkin& skin = TSkinManager::Instance().Current();
-    QPalette p = vtUsers_->palette();
-    if (skin.WindowColour().isValid()) {
-        p.setColor(QPalette::Base, ListRowColour(skin.WindowColour(), 0));
-        p.setColor(QPalette::AlternateBase, ListRowColour(skin.WindowColour(), 1));
-    }
-    if (skin.ListTextColour().isValid())
-        p.setColor(QPalette::Text, skin.ListTextColour());
-    vtUsers_->setPalette(p);
+    // The skin's list colours, now and whenever the skin or the desktop's scheme changes.
+    auto colour = [this] {
+        const TSkin& skin = TSkinManager::Instance().Current();
+        QPalette p = vtUsers_->palette();
+        if (skin.WindowColour().isValid()) {
+            p.setColor(QPalette::Base, ListRowColour(skin.WindowColour(), 0));
+            p.setColor(QPalette::AlternateBase, ListRowColour(skin.WindowColour(), 1));
+        }
+        if (skin.ListTextColour().isValid())
+            p.setColor(QPalette::Text, skin.ListTextColour());
+        vtUsers_->setPalette(p);
+    };
+    colour();
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, vtUsers_, colour);
     layout->addWidget(vtUsers_);
     connect(vtUsers_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { ShowFocused(); });
     return frame;

@@ -1,4 +1,6 @@
 #include "ui/dialogs/DlgNotifications.h"
+
+#include "ui/shell/Skins.h"
 #include "ui/support/Text.h"
 
 #include "core/Clock.h"
@@ -192,6 +194,14 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
 
     player_ = std::make_unique<TQtSoundPlayer>();
     readTaskBar_ = [](TTaskBar& taskBar) { taskBar.Refresh(); };
+
+    // The desktop turned dark or light, or another skin was chosen: a notice on screen
+    // follows (its links take their colour when the text is laid out again).
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this] {
+        ApplyColours();
+        if (!available_)
+            body_->setHtml(html_);
+    });
 }
 
 TdlgNotifications::~TdlgNotifications()
@@ -247,7 +257,8 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
 
     caption_->setText(QStringLiteral(" ") + Q(n.Caption));
     ApplyColours();
-    body_->setHtml(Q(n.Text));
+    html_ = Q(n.Text);
+    body_->setHtml(html_);
     // A screen reader announces the notice as an alert named by its title, with its text.
     setAccessibleName(Q(n.Caption));
     bodyText_ = body_->toPlainText();

@@ -160,6 +160,7 @@ private:
     QToolButton* close_ = nullptr;
     QWidget* group_ = nullptr;
     THTMLView* body_ = nullptr;
+    QString html_;  // the text on show
     std::array<QToolButton*, 5> buttons_{};
     std::array<int, 5> codes_{};
     QToolButton* menuButton_ = nullptr;

@@ -10,7 +10,6 @@
 #include "model/Identity.h"
 #include "model/PersonChoices.h"
 #include "ui/lists/ImageLists.h"
-#include "ui/shell/Skins.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/support/Captions.h"
@@ -362,7 +361,7 @@ QWidget* TdlgEditIdentity::MakeHolidaysPage()
         if (h && !h->IsHidden())
             holidayList_->AddRow(Q(h->FTitle), h->FID, false);
     }
-    holidayList_->ApplyColours(TSkinManager::Instance().Current().WindowColour());
+    holidayList_->ApplySkinColours();
     connect(country_, &QComboBox::currentIndexChanged, this, [this] { ApplyHolidayFilter(); });
     connect(category_, &QComboBox::currentIndexChanged, this, [this] { ApplyHolidayFilter(); });
     connect(nameFilter_, &QLineEdit::textChanged, this, [this] { ApplyHolidayFilter(); });

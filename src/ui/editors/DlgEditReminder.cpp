@@ -15,6 +15,7 @@
 #include "ui/support/Text.h"
 #include "ui/editors/SoundSettingsBox.h"
 #include "ui/widgets/DateField.h"
+#include "ui/widgets/TimeBox.h"
 #include "ui/support/DialogButtons.h"
 #include "ui/support/FormRows.h"
 #include "ui/support/TabChain.h"
@@ -183,9 +184,8 @@ TdlgEditReminder::TdlgEditReminder(QWidget* parent) : QDialog(parent)
     date_->SetYearsAhead(50);
     NameAs(date_, text::Date);
     dateReason_ = date_->MakeReasonLabel(moment);
-    time_ = new QTimeEdit(moment);
+    time_ = new TTimeBox(moment);
     time_->setObjectName(QStringLiteral("dtTime"));
-    time_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     NameAs(time_, text::TimeOfDay);
     // Rows as tall as the boxes want (the spin arrows are not squashed at any scale).
     rowHeight_ = std::max({kRowHeight, time_->sizeHint().height(), date_->sizeHint().height()});
@@ -286,7 +286,8 @@ void TdlgEditReminder::BuildQuickTimeMenu()
 void TdlgEditReminder::SetMoment(double moment)
 {
     date_->setDate(ToQDate(moment));
-    time_->setTime(ToQTime(moment));
+    const QTime t = ToQTime(moment);
+    time_->setTime(QTime(t.hour(), t.minute()));
 }
 
 void TdlgEditReminder::ApplyKind(int kind)
@@ -357,7 +358,7 @@ void TdlgEditReminder::Store(TReminder& reminder) const
     // A daily or weekday reminder keeps its date out of sight; an empty date box counts from today.
     const QDate d = date_->date().isValid() ? date_->date() : QDate::currentDate();
     const QTime t = time_->time();
-    reminder.FStart = EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), t.second());
+    reminder.FStart = EncodeDate(d.year(), d.month(), d.day()) + EncodeTime(t.hour(), t.minute(), 0);
     reminder.FNext = reminder.FStart;
     TWeekDayChecks checks{};
     for (size_t i = 0; i < 7; ++i)

@@ -8,6 +8,7 @@
 #include "model/Identity.h"
 #include "model/Reminder.h"
 #include "ui/lists/ImageIndex.h"
+#include "ui/shell/Skins.h"
 
 #include <QColor>
 #include <QTimer>
@@ -774,7 +775,7 @@ QVariant TRecordListModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         if (notes_ && index.column() == NoteColumn(kind_))
             if (const QString note = notes_(*record); !note.isEmpty())
-                return role == Qt::ToolTipRole ? QVariant(note) : QVariant(QColor(0xb0, 0x00, 0x20));
+                return role == Qt::ToolTipRole ? QVariant(note) : QVariant(TSkinManager::Instance().Current().WarningColour());
         return {};
     case RecordRole:
         return QVariant::fromValue(static_cast<void*>(record));

@@ -27,8 +27,10 @@
 #include "ui/main/RemindersList.h"
 #include "ui/main/Sections.h"
 #include "ui/main/StatusIndicators.h"
+#include "ui/main/TrayOccasions.h"
 #include "ui/main/UpdateFlow.h"
 #include "ui/support/Text.h"
+#include "ui/shell/DesktopNotices.h"
 #include "ui/shell/SingleInstance.h"
 #include "ui/shell/Skins.h"
 #include "ui/widgets/TextBoxMenu.h"
@@ -59,7 +61,7 @@ namespace {
 
 // The window's texts, in one place.
 namespace text {
-const QString Caption = QStringLiteral("Orlinda - не забудь поздравить близких");
+const QString Caption = QStringLiteral("Орлинда — не забудь поздравить близких");
 const QString People = QStringLiteral("Люди");
 const QString Reminders = QStringLiteral("Напоминания");
 const QString Holidays = QStringLiteral("Ближайшие праздники");
@@ -148,6 +150,9 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     noticeStack_->SetButtonImages(&TImageLists::Instance().Main);
     noticeStack_->SetOnAction([this](int32_t id, int code) { return OnNotificationAction(id, code); });
     TNotificationStack::InstallAccessibility();
+    // The desktop's notifications, where the user prefers them, show the same notices.
+    desktopNotices_ = std::make_unique<TDesktopNotices>(noticeStack_.get());
+    desktopNotices_->OnAction = [this](int32_t id, int code) { return OnNotificationAction(id, code); };
 
     tray_ = new TTrayIcon(this);
 
@@ -193,6 +198,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
         Settings().SetValue(SettingsKey::Skin, ToCp1251(name));
         SaveSettings();
     });
+    TSkinManager::Instance().SetColorScheme(ColorSchemeFromSetting(Settings().GetValue(SettingsKey::ColorScheme)));
     TSkinManager::Instance().Apply(FromCp1251(Settings().GetValue(SettingsKey::Skin)));
     ApplySkinColours();
 
@@ -244,7 +250,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
-    project_->SetNotificationWindow(noticeStack_.get());
+    project_->SetNotificationWindow(desktopNotices_.get());
     help_->BindView(helpView_);
     help_->BindTree(helpTree_);
     help_->Variables().SetText(project_->Help().FVariables.Text());
@@ -289,6 +295,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     connect(tray_, &TTrayIcon::exitRequested, this, &TfrmMain::Exit);
     connect(tray_, &TTrayIcon::balloonClicked, this, &TfrmMain::BalloonClicked);
     connect(tray_, &TTrayIcon::todayBalloonRequested, this, &TfrmMain::ShowTodayBalloon);
+    WireTrayOccasions(*this, *tray_, *project_);
     if (options.trayIcon)
         tray_->Show();
 
@@ -332,6 +339,7 @@ TfrmMain::~TfrmMain()
     holidaysModel_->Detach();
     if (project_)
         project_->SetNotificationWindow(nullptr);
+    desktopNotices_.reset();
     noticeStack_.reset();
     notifications_.reset();
     help_.reset();

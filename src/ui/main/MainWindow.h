@@ -34,6 +34,7 @@ namespace orlinda {
 
 class TdlgNotifications;
 class TNotificationStack;
+class TDesktopNotices;
 class TFrameBar;
 class THolidaysList;
 class THTMLHelp;
@@ -93,6 +94,7 @@ public:
     TProject& Project() { return *project_; }
     TdlgNotifications& Notifications() { return *notifications_; }
     TNotificationStack& NoticeStack() { return *noticeStack_; }
+    TDesktopNotices& DesktopNotices() { return *desktopNotices_; }
     TTrayIcon& Tray() { return *tray_; }
     TFrameBar* Bar() const { return bar_; }
     QStackedWidget* Pages() const { return pages_; }
@@ -252,6 +254,7 @@ private:
     std::unique_ptr<TProject> project_;
     std::unique_ptr<TdlgNotifications> notifications_;
     std::unique_ptr<TNotificationStack> noticeStack_;
+    std::unique_ptr<TDesktopNotices> desktopNotices_;
     std::unique_ptr<THTMLHelp> help_;
     TTrayIcon* tray_ = nullptr;
     TTextBoxMenu* textBoxMenu_ = nullptr;

@@ -25,7 +25,7 @@ namespace {
 
 namespace text {
 const QString Information = QStringLiteral("Информация");
-const QString RestartNeeded = QStringLiteral("Необходимо перезапустить Orlinda для установки этого обновления");
+const QString RestartNeeded = QStringLiteral("Необходимо перезапустить Орлинду для установки этого обновления");
 const QString Restart = QStringLiteral("Перезапустить");
 } // namespace text
 

@@ -193,7 +193,7 @@ void TStatusIndicators::QueueDone()
         lines << FromCp1251(e);
     const QString failures = lines.join(QStringLiteral("\r\n")).trimmed();
     const int target = project.FLastErrorChannel == 0 ? BalloonMailSettings : BalloonSocialSettings;
-    window_.ShowBalloon(text::Information, text::SendingFailed.arg(failures), QSystemTrayIcon::Warning, 20, target);
+    window_.ShowBalloon(text::Error, text::SendingFailed.arg(failures), QSystemTrayIcon::Warning, 20, target);
 }
 
 void TStatusIndicators::FeedbackStarted()

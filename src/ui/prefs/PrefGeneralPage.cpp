@@ -5,6 +5,7 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/main/MainWindowHooks.h"
+#include "ui/shell/SchemeSkin.h"
 #include "ui/shell/Skins.h"
 #include "ui/support/Captions.h"
 #include "ui/support/FormRows.h"
@@ -38,6 +39,14 @@ const QString User = QStringLiteral("Логин прокси:");
 const QString Password = QStringLiteral("Пароль прокси:");
 const QString Look = QStringLiteral("Внешний вид и поведение программы:");
 const QString Skin = QStringLiteral("Тема оформления:");
+const QString Scheme = QStringLiteral("Оформление:");
+const QString SchemeSystem = QStringLiteral("как в системе");
+const QString SchemeLight = QStringLiteral("светлое");
+const QString SchemeDark = QStringLiteral("тёмное");
+const QString SchemeHint = QStringLiteral("Светлое или тёмное оформление выбирается для темы «Системное»");
+const QString Notices = QStringLiteral("Уведомления:");
+const QString NoticesOwn = QStringLiteral("окна Орлинды");
+const QString NoticesDesktop = QStringLiteral("уведомления рабочего стола");
 const QString CloseToTray = QStringLiteral("Сворачивать окно в область уведомлений при закрытии");
 const QString Autostart = QStringLiteral("Запускать программу на старте системы");
 const QString Minimize = QStringLiteral("Сворачивать программу при запуске");
@@ -67,6 +76,16 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     skin_->setObjectName(QStringLiteral("cbSkin"));
     skin_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Column()->addLayout(MakeCaptionedRow(text::Skin, skin_, this));
+    scheme_ = new QComboBox(this);
+    scheme_->setObjectName(QStringLiteral("cbColorScheme"));
+    scheme_->setToolTip(text::SchemeHint);
+    // In the order of TColorScheme.
+    scheme_->addItems({text::SchemeSystem, text::SchemeLight, text::SchemeDark});
+    Column()->addLayout(MakeCaptionedRow(text::Scheme, scheme_, this));
+    notices_ = new QComboBox(this);
+    notices_->setObjectName(QStringLiteral("cbNotices"));
+    notices_->addItems({text::NoticesOwn, text::NoticesDesktop});
+    Column()->addLayout(MakeCaptionedRow(text::Notices, notices_, this));
     closeToTray_ = AddCheck(text::CloseToTray, "chkCloseToTray");
     autostart_ = AddCheck(text::Autostart, "chkAutostart");
     minimize_ = AddCheck(text::Minimize, "chkMinimizeOnStartup");
@@ -79,10 +98,18 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     for (QLineEdit* e : {server_.host, server_.port, server_.user, server_.password})
         connect(e, &QLineEdit::textChanged, this, [this] { ProxyEdited(); });
     connect(skin_, &QComboBox::activated, this, [this](int i) { SkinChosen(i); });
+    connect(scheme_, &QComboBox::activated, this, [this](int i) { SchemeChosen(i); });
+    connect(notices_, &QComboBox::activated, this, [this](int i) {
+        if (Filling())
+            return;
+        Settings().SetBool(SettingsKey::DesktopNotifications, i == 1);
+        SaveSettings();
+    });
     // A skin chosen elsewhere shows here too.
     connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this](const QString& name) {
         const QSignalBlocker block(skin_);
         skin_->setCurrentIndex(skin_->findData(name));
+        EnableScheme();
     });
     StoreOnToggle(closeToTray_, SettingsKey::CloseToTray);
     StoreOnToggle(minimize_, SettingsKey::MinimizeOnStartup);
@@ -109,6 +136,8 @@ void TPrefGeneralPage::DoFill()
     server_.port->setText(FromCp1251(s.GetValue(SettingsKey::ProxyPort)));
     server_.user->setText(FromCp1251(s.GetValue(SettingsKey::ProxyUser)));
     server_.password->setText(FromCp1251(PlainPassword(s.GetValue(SettingsKey::ProxyPass))));
+    scheme_->setCurrentIndex(static_cast<int>(ColorSchemeFromSetting(s.GetValue(SettingsKey::ColorScheme))));
+    notices_->setCurrentIndex(s.GetBool(SettingsKey::DesktopNotifications) ? 1 : 0);
     ReloadSkinList();
 }
 
@@ -121,6 +150,12 @@ void TPrefGeneralPage::ReloadSkinList()
     for (const QString& name : skins.Names())
         skin_->addItem(TSkinManager::DisplayName(name), name);
     skin_->setCurrentIndex(skin_->findData(skins.CurrentName()));
+    EnableScheme();
+}
+
+void TPrefGeneralPage::EnableScheme()
+{
+    scheme_->setEnabled(skin_->currentData().toString() == QLatin1String(kSystemSkin));
 }
 
 void TPrefGeneralPage::ReloadAllSkinLists()
@@ -160,6 +195,16 @@ void TPrefGeneralPage::SkinChosen(int index)
     const QString applied = TSkinManager::Instance().Apply(skin_->itemData(index).toString());
     Settings().SetValue(SettingsKey::Skin, ToCp1251(applied));
     SaveSettings();
+}
+
+void TPrefGeneralPage::SchemeChosen(int index)
+{
+    if (Filling() || index < 0)
+        return;
+    const auto scheme = static_cast<TColorScheme>(index);
+    Settings().SetValue(SettingsKey::ColorScheme, ColorSchemeSetting(scheme));
+    SaveSettings();
+    TSkinManager::Instance().SetColorScheme(scheme);
 }
 
 } // namespace orlinda

@@ -1,6 +1,7 @@
 #pragma once
-// "Общие настройки": the internet connection (direct or through a proxy), the skin, and
-// the start and close behaviour. Filled once, when it is made.
+// "Общие настройки": the internet connection (direct or through a proxy), the skin and the
+// system look's light or dark scheme, where notices show, and the start and close
+// behaviour. Filled once, when it is made.
 #include "ui/prefs/PrefPage.h"
 
 class QCheckBox;
@@ -28,11 +29,16 @@ private:
     void ConnectionChosen();
     void ProxyEdited();
     void SkinChosen(int index);
+    void SchemeChosen(int index);
+    // The scheme is the system look's: it has no say over the other skins.
+    void EnableScheme();
 
     QRadioButton* direct_ = nullptr;
     QRadioButton* proxy_ = nullptr;
     TServerFields server_{};
     QComboBox* skin_ = nullptr;
+    QComboBox* scheme_ = nullptr;
+    QComboBox* notices_ = nullptr;
     QCheckBox* closeToTray_ = nullptr;
     QCheckBox* autostart_ = nullptr;
     QCheckBox* minimize_ = nullptr;

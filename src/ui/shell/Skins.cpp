@@ -1,11 +1,13 @@
 #include "ui/shell/Skins.h"
 
 #include "ui/lists/ImageLists.h"
+#include "ui/shell/SchemeSkin.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
@@ -69,6 +71,7 @@ QColor TSkin::Colour(const QString& key) const
     if (k == "HighlightFont") return from("Accent");
     if (k == "ToolTip") return from("Window");
     if (k == "ToolTipText") return from("WindowText");
+    if (k == "Warning") return IsDarkColour(from("Window")) ? Literal("#ff8a80") : Literal("#b00020");
     return Literal("#000000");
 }
 
@@ -185,6 +188,7 @@ void TSkinManager::RegisterBuiltIns()
         return;
     registered_ = true;
     InitOrlindaResources();
+    builtIn_.push_back(SchemeSkin(false));
     bool ok = false;
     commonStyle_ = QString::fromUtf8(ReadFileBytes(QStringLiteral(":/skins/common.qss"), &ok));
     const QByteArray names = ReadFileBytes(QStringLiteral(":/skins/SKIN_NAMES"), &ok);
@@ -250,6 +254,7 @@ void TSkinManager::SetSkinsFolder(const QString& folder)
 QString TSkinManager::DisplayName(const QString& name)
 {
     static const std::pair<const char*, const char*> kRussian[] = {
+        {kSystemSkin, "Системное"},
         {"Office2007 Blue (internal)", "Голубая"},         {"Office2007 Silver (internal)", "Серебристая"},
         {"Office2007 Black (internal)", "Чёрная"},         {"Graphite Dark (internal)", "Тёмный графит"},
         {"Spring Green (internal)", "Весенняя зелень"},
@@ -298,6 +303,12 @@ QString TSkinManager::Apply(const QString& name)
         skin = Find(QString::fromLatin1(DefaultSkin));
     if (!skin)
         skin = &FallbackSkin();
+    if (!platformDark_ && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        platformDark_ = IsDarkColour(QGuiApplication::palette().color(QPalette::Window));
+    if (skin->name == QLatin1String(kSystemSkin) && !builtIn_.empty()) {
+        builtIn_.front() = SchemeSkin(SchemeDark());
+        skin = &builtIn_.front();
+    }
     emit BeforeChange();
     current_ = skin->name;
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -313,6 +324,42 @@ QString TSkinManager::Apply(const QString& name)
         lists.Recolour(skin->BaseColour(), skin->HighlightFontColour());
     emit AfterChange(current_);
     return current_;
+}
+
+TDesktopScheme& TSkinManager::Desktop()
+{
+    if (!desktop_) {
+        // The platform's palette, read before a skin of ours replaces it.
+        if (!platformDark_)
+            platformDark_ = IsDarkColour(QGuiApplication::palette().color(QPalette::Window));
+        desktop_ = new TDesktopScheme(*platformDark_, this);
+        connect(desktop_, &TDesktopScheme::Changed, this, [this] {
+            if (scheme_ == TColorScheme::System && current_ == QLatin1String(kSystemSkin))
+                Apply(current_);
+        });
+    }
+    return *desktop_;
+}
+
+bool TSkinManager::SchemeDark()
+{
+    switch (scheme_) {
+    case TColorScheme::Light: return false;
+    case TColorScheme::Dark: return true;
+    case TColorScheme::System: break;
+    }
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;  // no desktop to ask
+    return Desktop().Dark();
+}
+
+void TSkinManager::SetColorScheme(TColorScheme scheme)
+{
+    if (scheme == scheme_)
+        return;
+    scheme_ = scheme;
+    if (current_ == QLatin1String(kSystemSkin))
+        Apply(current_);
 }
 
 } // namespace orlinda

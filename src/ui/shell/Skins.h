@@ -19,9 +19,12 @@
 //   Button, ButtonEnd, ButtonText, Header, HeaderEnd, Frame, ToolTip, ToolTipText
 //   BaseColor=#2b2f36       the colour the status animations are painted in
 //   HighlightFont=#ffffff   the second colour of the check boxes
+//   Warning=#b00020         texts that warn: a date that cannot be, a list's note
 //
 // Missing colours are derived from the others. A NAME.qss beside the file is added to
 // the style sheet that all skins share.
+#include "ui/shell/DesktopScheme.h"
+
 #include <QColor>
 #include <QHash>
 #include <QObject>
@@ -49,6 +52,7 @@ struct TSkin {
     QColor ListTextColour() const { return Colour(QStringLiteral("ListText")); }
     QColor BaseColour() const { return Colour(QStringLiteral("BaseColor")); }
     QColor HighlightFontColour() const { return Colour(QStringLiteral("HighlightFont")); }
+    QColor WarningColour() const { return Colour(QStringLiteral("Warning")); }
 
     QPalette Palette() const;
     // The shared style sheet with "@Name@" replaced by the colours, then the skin's own.
@@ -67,11 +71,12 @@ class TSkinManager : public QObject {
     Q_OBJECT
 public:
     static TSkinManager& Instance();
-    static constexpr char DefaultSkin[] = "Office2007 Blue (internal)";
+    // The system look ("Системное"), taken when a name is unknown.
+    static constexpr char DefaultSkin[] = "System (internal)";
 
-    // Registers the built-in skins listed in the resource "SKIN_NAMES" ("resource=display
-    // name" lines); a skin whose data cannot be read is left out. Called once; later calls
-    // do nothing.
+    // Registers the system look first, then the built-in skins listed in the resource
+    // "SKIN_NAMES" ("resource=display name" lines); a skin whose data cannot be read is left
+    // out. Called once; later calls do nothing.
     void RegisterBuiltIns();
     // Reads the skins of the folder (*.skin), replacing those read from a folder before.
     // A folder skin whose name a built-in one already has is left out.
@@ -91,6 +96,16 @@ public:
     const TSkin& Current() const;
     QString CurrentName() const { return Current().name; }
 
+    // The system look follows the desktop's light or dark scheme, or the one forced here;
+    // a change applies the look again at once when it is in use. The other skins keep
+    // their own colours.
+    void SetColorScheme(TColorScheme scheme);
+    TColorScheme ColorScheme() const { return scheme_; }
+    // The system look is dark now.
+    bool SchemeDark();
+    // The reader of the desktop's scheme (made on first use; tests wait on its signal).
+    TDesktopScheme& Desktop();
+
 signals:
     void BeforeChange();
     void AfterChange(const QString& name);
@@ -104,6 +119,9 @@ private:
     QString current_;
     QString commonStyle_;
     bool registered_ = false;
+    TColorScheme scheme_ = TColorScheme::System;
+    TDesktopScheme* desktop_ = nullptr;
+    std::optional<bool> platformDark_;  // the platform palette before the first skin
 };
 
 } // namespace orlinda

@@ -44,7 +44,7 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
 {
     icon_ = new QSystemTrayIcon(this);
     icon_->setIcon(TrayIcon(false));
-    icon_->setToolTip(QStringLiteral("Orlinda"));
+    icon_->setToolTip(QStringLiteral("Орлинда"));
     menu_ = new QMenu();
     open_ = menu_->addAction(TImageLists::Instance().Main.Icon(img::OpenWindow), QStringLiteral("Открыть"));
     QFont bold = open_->font();
@@ -52,7 +52,9 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
     open_->setFont(bold); // the default entry
     addReminder_ =
         menu_->addAction(TImageLists::Instance().Main.Icon(img::AddReminder), QStringLiteral("Добавить напоминание..."));
-    menu_->addSeparator();
+    occasionsTop_ = menu_->addSeparator();
+    occasionsTop_->setVisible(false);
+    occasionsEnd_ = menu_->addSeparator();
     exit_ = menu_->addAction(TImageLists::Instance().Main.Icon(img::Exit), QStringLiteral("Выход"));
     icon_->setContextMenu(menu_);
     connect(open_, &QAction::triggered, this, &TTrayIcon::openRequested);
@@ -62,6 +64,7 @@ TTrayIcon::TTrayIcon(QObject* parent) : QObject(parent)
     connect(menu_, &QMenu::aboutToShow, this, [this] {
         StopHoverDelay();
         HideBalloon();
+        emit menuAboutToShow();
     });
 
     hover_ = new QTimer(this);
@@ -97,6 +100,24 @@ TTrayIcon::~TTrayIcon()
 {
     icon_->hide();
     delete menu_;
+}
+
+void TTrayIcon::SetOccasions(const std::vector<TOccasionLine>& lines)
+{
+    for (QAction* a : occasions_)
+        delete a;
+    occasions_.clear();
+    for (const TOccasionLine& line : lines) {
+        auto* action = new QAction(QString::fromStdU16String(line.text), menu_);
+        const int32_t binding = line.bindingID, person = line.personID;
+        const bool today = line.today;
+        connect(action, &QAction::triggered, this, [this, binding, person, today] {
+            emit occasionChosen(binding, person, today);
+        });
+        menu_->insertAction(occasionsEnd_, action);
+        occasions_.push_back(action);
+    }
+    occasionsTop_->setVisible(!occasions_.empty());
 }
 
 void TTrayIcon::Show()

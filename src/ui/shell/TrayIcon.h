@@ -2,11 +2,15 @@
 // The program's icon in the notification area: always there, in one of two pictures
 // (normal, and while an editor or the greeting chooser is open), with its menu and the
 // balloons. Each balloon carries a target code that says what a click on it opens.
+#include "model/NextOccasions.h"
+
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -76,6 +80,10 @@ public:
     QAction* AddReminderAction() const { return addReminder_; }
     QAction* ExitAction() const { return exit_; }
 
+    // The coming occasions, listed between "Добавить напоминание..." and "Выход".
+    void SetOccasions(const std::vector<TOccasionLine>& lines);
+    const std::vector<QAction*>& OccasionActions() const { return occasions_; }
+
 signals:
     void openRequested();
     void addReminderRequested();
@@ -84,6 +92,11 @@ signals:
     void balloonClicked(int target);
     // The hover delay ran out: show today's holidays.
     void todayBalloonRequested();
+    // The menu is opening: the time to bring its occasions up to date.
+    void menuAboutToShow();
+    // An occasion of the menu was chosen: its binding, its first person (-1: none), and
+    // whether it is today.
+    void occasionChosen(int bindingID, int personID, bool today);
 
 private:
     QSystemTrayIcon* icon_ = nullptr;
@@ -91,6 +104,9 @@ private:
     QAction* open_ = nullptr;
     QAction* addReminder_ = nullptr;
     QAction* exit_ = nullptr;
+    QAction* occasionsTop_ = nullptr;
+    QAction* occasionsEnd_ = nullptr;
+    std::vector<QAction*> occasions_;
     QTimer* hover_ = nullptr;
     bool dialogOpen_ = false;
     TBalloon last_;

@@ -70,6 +70,10 @@ TCheckListView::TCheckListView(QWidget* parent) : QListWidget(parent), hint_(new
         if (!recolouring_)
             emit checkChanged(row(item), item->checkState() == Qt::Checked);
     });
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this] {
+        if (followsSkin_)
+            ApplySkinColours();
+    });
 }
 
 int TCheckListView::AddRow(const QString& text, qint64 data, bool checked)
@@ -133,6 +137,12 @@ void TCheckListView::ApplyColours(const QColor& window)
     p.setColor(QPalette::Base, window);
     setPalette(p);
     Recolour();
+}
+
+void TCheckListView::ApplySkinColours()
+{
+    followsSkin_ = true;
+    ApplyColours(TSkinManager::Instance().Current().WindowColour());
 }
 
 void TCheckListView::Recolour()

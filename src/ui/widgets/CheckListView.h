@@ -38,6 +38,8 @@ public:
 
     // The even rows' colour; odd visible rows are 15 darker in each of red, green, blue.
     void ApplyColours(const QColor& window);
+    // The same in the current skin's window colour, and again whenever the skin changes.
+    void ApplySkinColours();
     // Paints the visible rows again (after the filter changed).
     void Recolour();
 
@@ -75,6 +77,7 @@ private:
     bool toggleOnDoubleClick_ = false;
     bool layoutSwap_ = false;
     bool recolouring_ = false;
+    bool followsSkin_ = false;
 };
 
 } // namespace orlinda

@@ -1,5 +1,7 @@
 #include "ui/widgets/DateField.h"
 
+#include "ui/shell/Skins.h"
+
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
@@ -15,7 +17,6 @@ namespace orlinda {
 namespace {
 
 const QString kOpenCalendar = QStringLiteral("Открыть календарь (Alt+Вниз)");
-const QString kProblemStyle = QStringLiteral("QLineEdit { color: #b00020; border: 1px solid #b00020; }");
 
 QString FromU16(const std::u16string& s) { return QString::fromStdU16String(s); }
 
@@ -38,6 +39,7 @@ TDateField::TDateField(QWidget* parent) : QWidget(parent)
     row->addWidget(edit_, 1);
     row->addWidget(button_);
     setFocusProxy(edit_);
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this] { ShowProblemColours(); });
     setFocusPolicy(Qt::StrongFocus);
 
     popup_ = new QFrame(this, Qt::Popup);
@@ -124,7 +126,7 @@ QLabel* TDateField::MakeReasonLabel(QWidget* parent)
     if (!objectName().isEmpty())
         reason_->setObjectName(objectName() + QStringLiteral("Reason"));
     reason_->setWordWrap(true);
-    reason_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    ShowProblemColours();
     reason_->setMinimumHeight(reason_->fontMetrics().height());
     reason_->setText(shownProblem_);
     return reason_;
@@ -144,11 +146,22 @@ void TDateField::Check(bool tidy)
     if (problem == shownProblem_)
         return;
     shownProblem_ = problem;
-    edit_->setStyleSheet(problem.isEmpty() ? QString() : kProblemStyle);
+    ShowProblemColours();
     edit_->setToolTip(problem);
     edit_->setAccessibleDescription(problem);
     if (reason_)
         reason_->setText(problem);
+}
+
+void TDateField::ShowProblemColours()
+{
+    // The skin's warning colour, which reads on its light or dark ground.
+    const QString warning = TSkinManager::Instance().Current().WarningColour().name();
+    edit_->setStyleSheet(shownProblem_.isEmpty()
+                             ? QString()
+                             : QStringLiteral("QLineEdit { color: %1; border: 1px solid %1; }").arg(warning));
+    if (reason_)
+        reason_->setStyleSheet(QStringLiteral("color: %1;").arg(warning));
 }
 
 bool TDateField::PopupVisible() const { return popup_->isVisible(); }

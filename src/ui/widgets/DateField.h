@@ -7,6 +7,8 @@
 #include "model/TypedDate.h"
 
 #include <QDate>
+#include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 class QCalendarWidget;
@@ -55,13 +57,14 @@ protected:
 
 private:
     void Check(bool tidy);
+    void ShowProblemColours();
     void ChoosePopupDate(const QDate& date);
 
     QLineEdit* edit_ = nullptr;
     QToolButton* button_ = nullptr;
     QFrame* popup_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
-    QLabel* reason_ = nullptr;
+    QPointer<QLabel> reason_;  // made by the caller's window, may go first
     QDate popupStart_;
     bool yearOptional_ = false;
     int yearsAhead_ = 0;

@@ -18,6 +18,10 @@ THTMLView::THTMLView(QWidget* parent) : QTextBrowser(parent)
     serif.setStyleHint(QFont::Serif);
     document()->setDefaultFont(serif);
     document()->setDefaultStyleSheet(QStringLiteral("pre, code, tt { font-family: 'Courier New', monospace; }"));
+    connect(&TSkinManager::Instance(), &TSkinManager::AfterChange, this, [this] {
+        if (followsSkin_)
+            ApplySkinColours();
+    });
 }
 
 void THTMLView::ApplyColours(const QColor& background, const QColor& link, const QColor& text)
@@ -38,6 +42,7 @@ void THTMLView::ApplyColours(const QColor& background, const QColor& link, const
 
 void THTMLView::ApplySkinColours()
 {
+    followsSkin_ = true;
     const TSkin& skin = TSkinManager::Instance().Current();
     ApplyColours(skin.WindowColour(), skin.AccentColour(), skin.ListTextColour());
 }

@@ -25,6 +25,7 @@ public:
     // Background, link (and visited link) and default text colour.
     void ApplyColours(const QColor& background, const QColor& link, const QColor& text);
     // The colours of the current skin: window colour, highlight colour, list text colour.
+    // The current skin's colours; the view keeps to the skin's from then on.
     void ApplySkinColours();
 
     // Shows the HTML text from its top.
@@ -37,6 +38,7 @@ public:
 
 private:
     TResourceHandler handler_;
+    bool followsSkin_ = false;
 };
 
 } // namespace orlinda
