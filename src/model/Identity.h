@@ -20,6 +20,7 @@ inline constexpr const char* CongratType = "CongratType";       // delivery chan
 inline constexpr const char* URLVkontakte = "URLVkontakte";     // address of the VKontakte page
 inline constexpr const char* URLOdnoklassniki = "URLOdnoklassniki"; // name shown on Odnoklassniki
 inline constexpr const char* NotifyDays = "NotifyDays";         // days before the occasions: "7,1,0"; missing = 3 and 0
+inline constexpr const char* NameDay = "NameDay";               // "off", "auto" or a chosen day; missing = the setting
 } // namespace IdentityOptions
 
 // FSex of a woman; a man has an empty FSex.

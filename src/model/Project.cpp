@@ -57,6 +57,7 @@ TProjectFiles TProjectFiles::FromAppPaths()
     f.HistoryFolder = p.HistoryFolder;
     f.HistoryFile = p.HistoryFile;
     f.QueueFile = p.QueueFile;
+    f.NameDaysFile = p.NameDaysFile;
     return f;
 }
 
@@ -72,6 +73,7 @@ TProjectFiles TProjectFiles::InFolder(const std::string& folder)
     f.HistoryFolder = d + "history/";
     f.HistoryFile = d + "history.dat";
     f.QueueFile = d + "queue.dat";
+    f.NameDaysFile = d + "namedays.dat";
     return f;
 }
 
@@ -123,6 +125,21 @@ TProject::TProject(TProjectFiles files, TProjectWorkers workers, TOptionsList* s
     // Every change of the settings goes to the submission worker, which hands them to the module.
     FPreviousSettingsHandler = FSettings->OnChange;
     FSettings->OnChange = [this] { SettingsChanged(); };
+}
+
+const TNameDayCalendar& TProject::NameDays()
+{
+    if (!namedays_) {
+        namedays_ = std::make_unique<TNameDayCalendar>();
+        if (!files_.NameDaysFile.empty())
+            namedays_->LoadFromFile(files_.NameDaysFile);
+    }
+    return *namedays_;
+}
+
+bool TProject::NameDaysForAll() const
+{
+    return FSettings->GetBool(SettingsKey::NameDaysForAll);
 }
 
 TProject::~TProject()
