@@ -95,23 +95,49 @@ bool ParseNameDayKey(std::string_view text, TNameDayRule& rule)
     return true;
 }
 
-TDateTime NameDayDate(const TNameDayRule& rule, int year)
+namespace {
+
+// The first day of the civil year and of the next: the bounds a name day of the year lies in.
+// A year outside 1 … 9999 has no days; 9999 has no next year (next = 0).
+struct YearBounds {
+    int year;
+    bool valid;
+    TDateTime first = 0, next = 0;
+    explicit YearBounds(int y) : year(y), valid(y >= 1 && y <= 9999)
+    {
+        if (valid)
+            first = EncodeDate(y, 1, 1);
+        if (valid && y < 9999)
+            next = EncodeDate(y + 1, 1, 1);
+    }
+};
+
+TDateTime DateIn(const TNameDayRule& rule, const YearBounds& bounds)
 {
+    if (!bounds.valid)
+        return 0;
     if (rule.IsMoveable()) {
-        const TDateTime easter = EasterDate(year);
+        const TDateTime easter = EasterDate(bounds.year);
         return easter > 0 ? easter + rule.easterOffset : 0;
     }
     // The civil year holds the Julian days of its own Julian year, and the last days of
     // December of the Julian year before (19–31 December fall in January).
-    for (int julianYear : {year, year - 1}) {
+    for (int julianYear : {bounds.year, bounds.year - 1}) {
         int day = rule.julianDay;
         if (rule.julianMonth == 2 && day == 29 && julianYear % 4 != 0)
             day = 28;
         const TDateTime date = JulianCalendarDate(julianYear, rule.julianMonth, day);
-        if (date != 0 && DecodeDate(date).year == year)
+        if (date != 0 && date >= bounds.first && (date < bounds.next || bounds.next == 0))
             return date;
     }
     return 0;
+}
+
+} // namespace
+
+TDateTime NameDayDate(const TNameDayRule& rule, int year)
+{
+    return DateIn(rule, YearBounds(year));
 }
 
 const TNameDayRule* TChurchName::FindDay(std::string_view key) const
@@ -126,8 +152,9 @@ std::vector<TNameDayDate> NameDaysIn(const TChurchName& name, int year)
 {
     std::vector<TNameDayDate> result;
     result.reserve(name.days.size());
+    const YearBounds bounds(year);
     for (const TNameDayRule& rule : name.days)
-        if (const TDateTime date = NameDayDate(rule, year); date != 0)
+        if (const TDateTime date = DateIn(rule, bounds); date != 0)
             result.push_back({date, &rule});
     std::stable_sort(result.begin(), result.end(),
                      [](const TNameDayDate& a, const TNameDayDate& b) { return a.date < b.date; });
@@ -141,8 +168,9 @@ const TNameDayRule* AngelDay(const TChurchName& name, TDateTime birthday)
     for (int y : {year, year + 1}) {
         const TNameDayRule* best = nullptr;
         TDateTime bestDate = 0;
+        const YearBounds bounds(y);
         for (const TNameDayRule& rule : name.days) {
-            const TDateTime date = NameDayDate(rule, y);
+            const TDateTime date = DateIn(rule, bounds);
             if (date != 0 && date >= day && (!best || date < bestDate)) {
                 best = &rule;
                 bestDate = date;
@@ -164,17 +192,27 @@ TDateTime NextNameDay(const TNameDayRule& rule, TDateTime from)
     return 0;
 }
 
-std::u16string NameKey(std::u16string_view name)
+namespace {
+
+// NameKey into a string kept by the caller (no allocation once it is large enough).
+void NameKeyInto(std::u16string_view name, std::u16string& key)
 {
     size_t b = 0, e = name.size();
     while (b < e && IsNameBlank(name[b]))
         ++b;
     while (e > b && IsNameBlank(name[e - 1]))
         --e;
-    std::u16string key;
-    key.reserve(e - b);
+    key.clear();
     for (size_t i = b; i < e; ++i)
         key += FoldLetter(name[i]);
+}
+
+} // namespace
+
+std::u16string NameKey(std::u16string_view name)
+{
+    std::u16string key;
+    NameKeyInto(name, key);
     return key;
 }
 
@@ -297,7 +335,9 @@ const TChurchName* TNameDayCalendar::Find(std::u16string_view name, int sex, TNa
 {
     TNameLookup found = TNameLookup::Unknown;
     const TChurchName* result = nullptr;
-    if (auto it = index_.find(NameKey(name)); it != index_.end()) {
+    thread_local std::u16string key;
+    NameKeyInto(name, key);
+    if (auto it = index_.find(key); it != index_.end()) {
         const auto [man, woman] = it->second;
         if (man >= 0 && woman >= 0) {
             if (sex == kNameSexMale || sex == kNameSexFemale)
