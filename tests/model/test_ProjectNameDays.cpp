@@ -3,6 +3,7 @@
 #include "ProjectFixture.h"
 
 #include "core/AtomicFile.h"
+#include "model/ChooserRecipients.h"
 #include "model/NameDaySource.h"
 #include "model/PersonNameDay.h"
 #include "model/SettingsKeys.h"
@@ -131,4 +132,15 @@ TEST_F(NameDayBindingsTest, TheEditorsText)
     ASSERT_NE(day.rule, nullptr);
     EXPECT_FALSE(day.on);
     EXPECT_EQ(NameDayText(*day.rule, 2026), u"25 января (мц. Татианы Римской)");
+}
+
+TEST_F(NameDayBindingsTest, TheChooserGreetsOnTheNameDaysOccasion)
+{
+    Add("G", u"Татьяна", At(1990, 1, 20), NameDayOption::Computed);
+    THoliminder* b = NameDay(At(2026, 1, 25));
+    ASSERT_NE(b, nullptr);
+    const TChooserOccasion o = ChooserOccasion(P().Holidays(), *b);
+    EXPECT_EQ(o.holidayID, NameDayHolidayID);
+    EXPECT_EQ(o.holidayUID, NameDayHolidayID);
+    EXPECT_EQ(o.year, 2026);
 }
