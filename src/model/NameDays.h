@@ -29,7 +29,7 @@ struct TNameDayRule {
     int julianMonth = 0; // a fixed day of the Julian calendar; 0 for a day counted from Easter
     int julianDay = 0;
     int easterOffset = 0; // days after Orthodox Easter (negative: before it)
-    std::string saint;    // UTF-8: "мц. Татианы Римской"
+    std::string saint;    // UTF-8: "мц. Татианы"
     int line = 0;         // the source line, for the checks' messages; not stored
 
     bool IsMoveable() const { return julianMonth == 0; }

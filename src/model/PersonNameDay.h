@@ -44,7 +44,7 @@ struct TPersonNameDay {
 // A chosen day the name no longer has is computed instead.
 TPersonNameDay PersonNameDay(const TNameDayCalendar& calendar, const TIdentity& person, bool forAll, int year);
 
-// "25 января (мц. Татианы Римской)": the rule's date in the year and its saint.
+// "25 января (мц. Татианы)": the rule's date in the year and its saint.
 std::u16string NameDayText(const TNameDayRule& rule, int year);
 
 } // namespace orlinda

@@ -125,6 +125,7 @@ TProject::TProject(TProjectFiles files, TProjectWorkers workers, TOptionsList* s
     // Every change of the settings goes to the submission worker, which hands them to the module.
     FPreviousSettingsHandler = FSettings->OnChange;
     FSettings->OnChange = [this] { SettingsChanged(); };
+    FLastNameDaysForAll = NameDaysForAll();
 }
 
 const TNameDayCalendar& TProject::NameDays()
@@ -185,6 +186,11 @@ void TProject::SettingsChanged()
             FLastMailSettings = mail;
             RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail; });
         }
+    }
+    // Name days for everybody turned on or off: the coming occasions change.
+    if (const bool forAll = NameDaysForAll(); forAll != FLastNameDaysForAll) {
+        FLastNameDaysForAll = forAll;
+        BindingsOutOfDate();
     }
     // Changes made while the text is handed over do not come back here.
     if (!FInSettingsHandler) {

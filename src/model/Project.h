@@ -253,6 +253,7 @@ private:
     TOptionsList* FSettings = nullptr;
     std::function<void()> FPreviousSettingsHandler;
     bool FInSettingsHandler = false;
+    bool FLastNameDaysForAll = false;
 
     bool FDialogOpen = false;
     bool FLoadingIdentities = false;

@@ -45,7 +45,7 @@ TEST_F(CliNamedays, PrintsTheDaysOfTheYearAndTheAngelDay)
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Json::parse(r.out), Json::parse(R"({
         "name": "Татиана",
-        "days": [{"date": "2026-01-25", "saint": "мц. Татианы Римской"},
+        "days": [{"date": "2026-01-25", "saint": "мц. Татианы"},
                  {"date": "2026-07-17", "saint": "царственной страстотерпицы Татианы"}],
         "main": "2026-01-25"})"));
 

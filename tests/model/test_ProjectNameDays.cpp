@@ -131,7 +131,7 @@ TEST_F(NameDayBindingsTest, TheEditorsText)
     const TPersonNameDay day = PersonNameDay(P().NameDays(), *p, false, 2026);
     ASSERT_NE(day.rule, nullptr);
     EXPECT_FALSE(day.on);
-    EXPECT_EQ(NameDayText(*day.rule, 2026), u"25 января (мц. Татианы Римской)");
+    EXPECT_EQ(NameDayText(*day.rule, 2026), u"25 января (мц. Татианы)");
 }
 
 TEST_F(NameDayBindingsTest, TheChooserGreetsOnTheNameDaysOccasion)
@@ -143,4 +143,14 @@ TEST_F(NameDayBindingsTest, TheChooserGreetsOnTheNameDaysOccasion)
     EXPECT_EQ(o.holidayID, NameDayHolidayID);
     EXPECT_EQ(o.holidayUID, NameDayHolidayID);
     EXPECT_EQ(o.year, 2026);
+}
+
+TEST_F(NameDayBindingsTest, TurningTheSettingOnRebuildsTheOccasions)
+{
+    Add("S", u"Татьяна", At(1990, 1, 20), "");
+    EXPECT_EQ(NameDayCount(), 0);
+    settings_.SetBool(SettingsKey::NameDaysForAll, true);
+    EXPECT_EQ(NameDayCount(), 1);
+    settings_.SetBool(SettingsKey::NameDaysForAll, false);
+    EXPECT_EQ(NameDayCount(), 0);
 }
