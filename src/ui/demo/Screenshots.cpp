@@ -303,6 +303,7 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
                           TProject& project = window->Project();
                           auto* dialog = new TdlgEditIdentity(project.Identities(), project.Holidays(), window);
                           dialog->setAttribute(Qt::WA_DeleteOnClose);
+                          dialog->SetNameDays(&project.NameDays(), project.NameDaysForAll());
                           dialog->Load(*project.Identities().Get(0), false);
                           dialog->show();
                           *editor = dialog;

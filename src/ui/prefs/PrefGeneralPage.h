@@ -1,6 +1,6 @@
 #pragma once
-// "Общие настройки": the internet connection (direct or through a proxy), the skin, and
-// the start and close behaviour. Filled once, when it is made.
+// "Общие настройки": the internet connection (direct or through a proxy), the skin, the
+// start and close behaviour, and name days for everybody. Filled once, when it is made.
 #include "ui/prefs/PrefPage.h"
 
 class QCheckBox;
@@ -36,6 +36,7 @@ private:
     QCheckBox* closeToTray_ = nullptr;
     QCheckBox* autostart_ = nullptr;
     QCheckBox* minimize_ = nullptr;
+    QCheckBox* nameDaysForAll_ = nullptr;
 };
 
 } // namespace orlinda
