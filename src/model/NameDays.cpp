@@ -163,6 +163,9 @@ std::vector<TNameDayDate> NameDaysIn(const TChurchName& name, int year)
 
 const TNameDayRule* AngelDay(const TChurchName& name, TDateTime birthday)
 {
+    // A stored date outside 1 January 1 … 31 December 9998 (a damaged record) has none.
+    if (!std::isfinite(birthday) || birthday < -693593 || birthday > 2958100)
+        return nullptr;
     const TDateTime day = std::floor(birthday);
     const int year = DecodeDate(day).year;
     for (int y : {year, year + 1}) {
@@ -184,6 +187,8 @@ const TNameDayRule* AngelDay(const TChurchName& name, TDateTime birthday)
 
 TDateTime NextNameDay(const TNameDayRule& rule, TDateTime from)
 {
+    if (!std::isfinite(from) || from < -693593 || from > 2958100)
+        return 0;
     const TDateTime day = std::floor(from);
     const int year = DecodeDate(day).year;
     for (int y : {year, year + 1})

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,11 @@ TEST(NameDays, TheAngelDayIsTheFirstOnOrAfterTheBirthday)
         SCOPED_TRACE(std::string(c.name) + " " + Iso(c.birthday));
         EXPECT_EQ(MainDay(c.name, c.sex, c.birthday, c.year), c.main);
     }
+    // A damaged record's birthday gives no day rather than a fault.
+    const TChurchName* tatiana = Calendar().Find(std::string_view("Татьяна"), kNameSexFemale);
+    for (TDateTime bad : {1e300, -1e300, std::nan(""), 2958465.0})
+        EXPECT_EQ(AngelDay(*tatiana, bad), nullptr);
+    EXPECT_EQ(NextNameDay(tatiana->days[0], std::nan("")), 0);
 }
 
 TEST(NameDays, FormsLeadToTheChurchNameAndTheSexDecides)
