@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,20 @@ TEST_F(CliNamedays, CheckPassesTheDeliveredSourcesAndFindsFaults)
     r = RunCli({"namedays", "--build", bad, dir_.File("out.dat")});
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(std::filesystem::exists(dir_.File("out.dat")));
+    // A file that cannot be written is a failure with its reason, and the old one stays.
+    r = RunCli({"namedays", "--build", kSources, dir_.File("no/such/folder/namedays.dat")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.empty());
+    const std::string readOnly = dir_.File("ro");
+    std::filesystem::create_directories(readOnly);
+    WriteFile(readOnly + "/namedays.dat", "old");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    r = RunCli({"namedays", "--build", kSources, readOnly + "/namedays.dat"});
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_all);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(ReadFile(readOnly + "/namedays.dat"), "old");
+    }
 }
 
 TEST_F(CliNamedays, UpcomingListsNameDaysWithTheOtherOccasions)
