@@ -105,10 +105,25 @@ struct YearBounds {
     TDateTime first = 0, next = 0;
     explicit YearBounds(int y) : year(y), valid(y >= 1 && y <= 9999)
     {
-        if (valid)
-            first = EncodeDate(y, 1, 1);
-        if (valid && y < 9999)
+        // The years asked follow one another (a person's year, then the next): the last
+        // two are kept.
+        thread_local int cachedYear[2] = {0, 0};
+        thread_local TDateTime cachedFirst[2] = {0, 0}, cachedNext[2] = {0, 0};
+        if (!valid)
+            return;
+        for (int i = 0; i < 2; ++i)
+            if (cachedYear[i] == y) {
+                first = cachedFirst[i];
+                next = cachedNext[i];
+                return;
+            }
+        first = EncodeDate(y, 1, 1);
+        if (y < 9999)
             next = EncodeDate(y + 1, 1, 1);
+        const int slot = y % 2;
+        cachedYear[slot] = y;
+        cachedFirst[slot] = first;
+        cachedNext[slot] = next;
     }
 };
 

@@ -29,7 +29,8 @@ TDateTime JulianCalendarDate(int year, int month, int day)
         return 0;
     const TDateTime date = static_cast<TDateTime>(JulianCalendarToJdn(year, month, day) - kJdnOfDayZero);
     // The civil calendar runs 1 January 1 … 31 December 9999.
-    if (date < EncodeDate(1, 1, 1) || date > EncodeDate(9999, 12, 31))
+    static const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    if (date < first || date > last)
         return 0;
     return date;
 }
