@@ -1,6 +1,7 @@
 #include "greetings/GreetingChecks.h"
 
 #include "core/Unicode.h"
+#include "model/Holiday.h"
 
 #include <algorithm>
 #include <map>
@@ -28,6 +29,7 @@ bool IsLetter(char16_t c)
 
 constexpr int kBirthday = 1;
 constexpr int kAnniversary = 2;
+constexpr int kNameDay = NameDayHolidayID;
 
 // Occasions greeted by many: at least this many texts each, in both forms of address.
 const std::set<int32_t> kMajorHolidays = {3, 4, 26, 5, 6, 53, 8, 72, 111, 132, 76, 65, 21};
@@ -172,7 +174,7 @@ TLibraryReport CheckLibrary(const std::vector<TLibraryGreeting>& texts, const st
         if (!wishes.insert(g.WishID).second)
             problem("the same text twice for one occasion (or two texts with one number)");
         const int32_t occasion = IsBelatedUID(g.HolidayUID) ? BelatedUID(g.HolidayUID) : g.HolidayUID;
-        if (occasion != kBirthday && occasion != kAnniversary && !calendar.count(occasion))
+        if (occasion != kBirthday && occasion != kAnniversary && occasion != kNameDay && !calendar.count(occasion))
             problem("holiday " + std::to_string(occasion) + " is not an occasion greeted in the calendar");
         if (g.Sex < 0 || g.Sex > 2 || g.Style < 0 || g.Style > 2 || g.Target < 0 || g.Target > 13 || g.MinAge < 0 ||
             g.MaxAge < 0 || (g.MaxAge != 0 && g.MinAge > g.MaxAge))
@@ -260,6 +262,19 @@ TLibraryReport CheckLibrary(const std::vector<TLibraryGreeting>& texts, const st
         row("годовщина свадьбы: " + std::to_string(years) + " (" + named.second + ")",
             count([&](const TLibraryGreeting& g) { return anniversary(g) && g.MinAge == years && g.MaxAge == years; }),
             2);
+    }
+
+    // Name days: once the library has any, it has them for everybody.
+    auto nameDay = [](const TLibraryGreeting& g) { return g.HolidayUID == kNameDay; };
+    if (const int nameDays = count(nameDay); nameDays > 0) {
+        row("именины: всего", nameDays, 80);
+        for (int sex = 1; sex <= 2; ++sex)
+            for (int style = 1; style <= 2; ++style)
+                row(std::string("именины: ") + (sex == 1 ? "мужчине" : "женщине") + ", на «" +
+                        (style == 1 ? "ты" : "вы") + "»",
+                    count([&](const TLibraryGreeting& g) { return nameDay(g) && Suits(g, sex, style); }), 15);
+        row("именины: в стихах (около четверти, не меньше 22 %)",
+            count([&](const TLibraryGreeting& g) { return nameDay(g) && g.Verse; }), (nameDays * 22 + 99) / 100);
     }
 
     for (const TCheckedHoliday& h : holidays) {

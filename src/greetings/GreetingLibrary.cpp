@@ -3,6 +3,7 @@
 #include "core/Digest.h"
 #include "core/TextUtils.h"
 #include "core/Unicode.h"
+#include "model/Holiday.h"
 #include "platform/Folders.h"
 
 #include <algorithm>
@@ -82,8 +83,10 @@ bool ApplyAttributes(const std::string& line, TLibraryGreeting& g, std::vector<i
             std::istringstream in(value);
             for (std::string part; std::getline(in, part, ',');) {
                 int32_t uid = 0;
-                if (!ToInt(part, uid) || uid < 0) {
-                    error = "holiday must be a list of numbers, not \"" + value + "\"";
+                if (part == kNameDayKeyword) {
+                    uid = NameDayHolidayID;
+                } else if (!ToInt(part, uid) || uid < 0) {
+                    error = "holiday must be a list of numbers or \"nameday\", not \"" + value + "\"";
                     return false;
                 }
                 holidays.push_back(uid);

@@ -3,7 +3,8 @@
 // program in greetings.dat and built from the readable sources in data/greetings/.
 //
 // A text carries the attributes the chooser filters on: the occasion (FHolidayUID: 1 a
-// birthday, 2 a wedding anniversary, else the calendar holiday's number), sex, form of
+// birthday, 2 a wedding anniversary, NameDayHolidayID a name day, else the calendar
+// holiday's number), sex, form of
 // address, relation and age bounds (for an anniversary: years of marriage), 0 meaning any.
 //
 // Library texts have negative greeting numbers, so they never meet the service's positive
@@ -36,6 +37,8 @@ struct TLibraryGreeting {
 };
 
 inline constexpr int32_t kOwnGreetingBase = 1000000000; // own texts: -(base + n)
+// The word of "holiday=" for name days.
+inline constexpr const char* kNameDayKeyword = "nameday";
 
 // The occasion number belated texts of an occasion are kept under (the number made negative;
 // a copy of the program that does not know them never offers them).
@@ -54,6 +57,9 @@ inline bool IsLocalWish(int32_t wish) { return wish < 0; }
 // square brackets with its attributes, then the text's lines up to a blank line.
 // Attributes (separated by blanks): holiday=N[,N...], sex=m|f, style=ty|vy, target=N,
 // age=N | N-M | N- | -M, verse, belated (a belated text; of a birthday when no holiday is named). A record naming several holidays gives one text each.
+// "holiday=nameday" is the name day (именины), kept as NameDayHolidayID; an older copy of
+// the program reads such a text of greetings.dat as one for a holiday it does not have and
+// never offers it.
 // Problems are appended to errors as "file:line: what"; good records are still returned.
 std::vector<TLibraryGreeting> ParseGreetingSource(const std::string& text, const std::string& fileName,
                                                   std::vector<std::string>& errors);

@@ -11,6 +11,7 @@
 #include "model/DateRules.h"
 
 #include "model/IcsWriter.h"
+#include "model/PersonNameDay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +124,35 @@ void AddAnniversary(TIcsWriter& out, const TIdentity& person, const TIdentity* s
         description += ". В " + std::to_string(year) + " году — " + YearsText(year - wed.year) + " вместе.";
     YearlyEvent(out, uid + kUidDomain, "Годовщина свадьбы: " + names, description, "Годовщина свадьбы",
                 yearKnown ? wed.year : year, wed, stamp);
+}
+
+// The person's name day in the year (0: the twelve months from today) as an all-day event
+// with a reminder the day before; false when the person has none.
+bool AddNameDay(TIcsWriter& out, const TIdentity& person, const TCalendarExportOptions& options, int year,
+                const std::string& stamp)
+{
+    const TDateTime today = DateOf(Now());
+    const TPersonNameDay own =
+        PersonNameDay(*options.nameDays, person, options.nameDaysForAll, year != 0 ? year : YearOf(today));
+    if (!own.on || !own.rule)
+        return false;
+    const TDateTime date = year != 0 ? NameDayDate(*own.rule, year) : NextNameDay(*own.rule, today);
+    if (date <= 0 || YearOf(date) > kLastCalendarYear)
+        return false;
+    const CivilDate d = DecodeDate(date);
+    const std::string summary = "Именины: " + Utf8(person.FDisplayName);
+    BeginEvent(out, "nameday-" + person.FName + "-" + std::to_string(d.year) + kUidDomain, stamp, d);
+    out.Text("SUMMARY", summary);
+    out.Text("DESCRIPTION", "День памяти: " + own.rule->saint);
+    out.Raw("TRANSP", "TRANSPARENT");
+    out.Text("CATEGORIES", "Именины");
+    out.Begin("VALARM");
+    out.Raw("ACTION", "DISPLAY");
+    out.Raw("TRIGGER", "-P1D");
+    out.Text("DESCRIPTION", summary);
+    out.End("VALARM");
+    out.End("VEVENT");
+    return true;
 }
 
 const char* CategoryText(const std::string& key)
@@ -260,6 +290,8 @@ std::string BuildCalendar(const TIdentityList& people, const THolidayList& holid
                 AddBirthday(events, person, year != 0 ? year : nextYearOf(b.month, b.day), stamp);
                 ++made.birthdays;
             }
+            if (options.nameDays && AddNameDay(events, person, options, year, stamp))
+                ++made.nameDays;
             if (person.FMarriageCongrat == 0 || !IsValidStoredDate(person.FMarriageDate)
                 || couplesDone.count(person.FName))
                 continue;

@@ -1,11 +1,13 @@
 #pragma once
 // The program's occasions as an iCalendar file (RFC 5545) that any calendar can read:
 // birthdays and wedding anniversaries as yearly all-day events with a reminder the day
-// before, the holidays of one year as all-day events with their categories and countries.
+// before, name days and the holidays of one year as all-day events (holidays with their
+// categories and countries).
 // Every event has a UID that stays the same from one export to the next, so importing the
 // file again updates the events instead of doubling them.
 #include "model/Holiday.h"
 #include "model/Identity.h"
+#include "model/NameDays.h"
 
 #include <string>
 
@@ -17,6 +19,10 @@ struct TCalendarExportOptions {
     // The holidays' year and the year ages are given for; 0: the twelve months from today
     // (each holiday on its next date, each age the one reached on the next birthday).
     int year = 0;
+    // With people: the name days of those greeted on them, each on its date of the year
+    // (a moveable day has no yearly rule). Null: none.
+    const TNameDayCalendar* nameDays = nullptr;
+    bool nameDaysForAll = false; // the setting NameDaysForAll
 };
 
 // The last year an exported calendar holds.
@@ -26,7 +32,8 @@ struct TCalendarExportCounts {
     int birthdays = 0;
     int anniversaries = 0;
     int holidays = 0;
-    int Events() const { return birthdays + anniversaries + holidays; }
+    int nameDays = 0;
+    int Events() const { return birthdays + anniversaries + holidays + nameDays; }
 };
 
 // The calendar text (UTF-8, CR LF line ends, long lines folded). Raises Error naming the

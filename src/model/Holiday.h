@@ -11,10 +11,14 @@
 namespace orlinda {
 
 // Holiday numbers 1 and 2 stand for birthdays and wedding anniversaries; the calendar's
-// holidays are numbered from 3.
+// holidays are numbered from 3 (and stay below NameDayHolidayID).
 inline constexpr int32_t BirthdayHolidayID = 1;
 inline constexpr int32_t WeddingHolidayID = 2;
 inline constexpr int32_t FirstCalendarHolidayID = 3;
+// Name days (именины) have a number of their own, far above every number the calendar
+// gives, so that the greeting queue, the usage history and the greeting library know them
+// like any other occasion.
+inline constexpr int32_t NameDayHolidayID = 10000;
 
 // Category keys of FCategories and country keys of FCountries (read in any case).
 namespace HolidayKeys {

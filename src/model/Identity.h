@@ -21,6 +21,7 @@ inline constexpr const char* URLVkontakte = "URLVkontakte";     // address of th
 inline constexpr const char* URLOdnoklassniki = "URLOdnoklassniki"; // name shown on Odnoklassniki
 inline constexpr const char* NotifyDays = "NotifyDays";         // days before the occasions: "7,1,0"; missing = 3 and 0
 inline constexpr const char* SexUnknown = "SexUnknown";         // "TRUE": nothing told the sex (FSex stays empty)
+inline constexpr const char* NameDay = "NameDay";               // "off", "auto" or a chosen day; missing = the setting
 } // namespace IdentityOptions
 
 // FSex of a woman; a man has an empty FSex.

@@ -20,6 +20,21 @@ constexpr int64_t kJdnOfDayZero = 2415019;
 
 } // namespace
 
+TDateTime JulianCalendarDate(int year, int month, int day)
+{
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && year % 4 != 0))
+        return 0;
+    if (year < 1 || year > 9999)
+        return 0;
+    const TDateTime date = static_cast<TDateTime>(JulianCalendarToJdn(year, month, day) - kJdnOfDayZero);
+    // The civil calendar runs 1 January 1 … 31 December 9999.
+    static const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    if (date < first || date > last)
+        return 0;
+    return date;
+}
+
 TDateTime EasterDate(int year)
 {
     if (year < kFirstEasterYear || year > kLastEasterYear)

@@ -96,6 +96,7 @@ void SettleFolders()
     p.DataFolder = !s.deliveredOverride.empty() ? WithTrailingSlash(s.deliveredOverride)
                                                 : FindDeliveredDataFolder(p.ProgramFolder);
     p.MediaFolder = p.DataFolder.empty() ? std::string() : p.DataFolder + "media/";
+    p.NameDaysFile = p.DataFolder.empty() ? std::string() : p.DataFolder + "namedays.dat";
 
     p.ConfigFile = p.UserFolder + "config.dat";
     p.LogFile = p.UserFolder + "assertions.dat";

@@ -22,6 +22,7 @@ struct TAppPaths {
     std::string HistoryFolder;    // SharedFolder + "history/"
     std::string DataFolder;       // the data delivered with the program (holidays.dat, smtp.dat, …)
     std::string MediaFolder;      // the program's sounds: DataFolder + "media/"
+    std::string NameDaysFile;     // the name-day calendar: DataFolder + "namedays.dat" (empty without one)
 
     // Files of the user folder.
     std::string ConfigFile;           // config.dat

@@ -58,6 +58,7 @@ TProjectFiles TProjectFiles::FromAppPaths()
     f.HistoryFile = p.HistoryFile;
     f.QueueFile = p.QueueFile;
     f.ScheduleFile = WithTrailingSlash(p.UserFolder) + "schedule.dat";
+    f.NameDaysFile = p.NameDaysFile;
     return f;
 }
 
@@ -74,6 +75,7 @@ TProjectFiles TProjectFiles::InFolder(const std::string& folder)
     f.HistoryFile = d + "history.dat";
     f.QueueFile = d + "queue.dat";
     f.ScheduleFile = d + "schedule.dat";
+    f.NameDaysFile = d + "namedays.dat";
     return f;
 }
 
@@ -125,6 +127,22 @@ TProject::TProject(TProjectFiles files, TProjectWorkers workers, TOptionsList* s
     // Every change of the settings goes to the submission worker, which hands them to the module.
     FPreviousSettingsHandler = FSettings->OnChange;
     FSettings->OnChange = [this] { SettingsChanged(); };
+    FLastNameDaysForAll = NameDaysForAll();
+}
+
+const TNameDayCalendar& TProject::NameDays()
+{
+    if (!namedays_) {
+        namedays_ = std::make_unique<TNameDayCalendar>();
+        if (!files_.NameDaysFile.empty())
+            namedays_->LoadFromFile(files_.NameDaysFile);
+    }
+    return *namedays_;
+}
+
+bool TProject::NameDaysForAll() const
+{
+    return FSettings->GetBool(SettingsKey::NameDaysForAll);
 }
 
 TProject::~TProject()
@@ -172,6 +190,11 @@ void TProject::SettingsChanged()
             // Not one whose answer was lost after it went: it may have arrived.
             RetryGreetings([](const TGreeting& g) { return g.FType == GreetingEmail && g.FStatus != GreetingUnconfirmed; });
         }
+    }
+    // Name days for everybody turned on or off: the coming occasions change.
+    if (const bool forAll = NameDaysForAll(); forAll != FLastNameDaysForAll) {
+        FLastNameDaysForAll = forAll;
+        BindingsOutOfDate();
     }
     // Changes made while the text is handed over do not come back here.
     if (!FInSettingsHandler) {

@@ -14,6 +14,7 @@
 #include "model/HelpStore.h"
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
+#include "model/NameDays.h"
 #include "model/Identity.h"
 #include "model/ListBase.h"
 #include "model/NotificationWindow.h"
@@ -46,6 +47,7 @@ struct TProjectFiles {
     std::string HistoryFile;    // history.dat, the pending usage history
     std::string QueueFile;      // queue.dat, the greetings not sent yet (and those that failed)
     std::string ScheduleFile;   // schedule.dat, the states of the automatic greetings
+    std::string NameDaysFile;   // namedays.dat, the name-day calendar (read only)
 
     // The files of the folders in force (AppPaths).
     static TProjectFiles FromAppPaths();
@@ -88,6 +90,11 @@ public:
         return *bindings_;
     }
     TGreetingList& Greetings() { return *greetings_; }
+    // The name-day calendar, read from Files().NameDaysFile on first use (empty when the
+    // file is missing or damaged: nobody then has a name day).
+    const TNameDayCalendar& NameDays();
+    // The setting "greet everybody whose name the calendar knows on the name day".
+    bool NameDaysForAll() const;
     const TProjectFiles& Files() const { return files_; }
 
     // --- loading and saving --------------------------------------------------------------
@@ -262,6 +269,7 @@ private:
     TOptionsList* FSettings = nullptr;
     std::function<void()> FPreviousSettingsHandler;
     bool FInSettingsHandler = false;
+    bool FLastNameDaysForAll = false;
 
     bool FDialogOpen = false;
     bool FLoadingIdentities = false;
@@ -282,6 +290,7 @@ private:
     std::unique_ptr<THolidayList> holidays_;
     std::unique_ptr<THoliminderList> bindings_;
     std::unique_ptr<TGreetingList> greetings_;
+    std::unique_ptr<TNameDayCalendar> namedays_;
 
     std::unique_ptr<MailSender> FMail;
     std::unique_ptr<SubmissionWorker> FWorker;

@@ -13,6 +13,7 @@
 #include "model/DateRules.h"
 #include "model/NotificationTexts.h"
 #include "model/NotifyDays.h"
+#include "model/PersonNameDay.h"
 #include "model/SettingsKeys.h"
 
 #include <cmath>
@@ -81,19 +82,6 @@ void NoticeForNewcomer(THoliminder& binding, TDateTime now, const std::vector<in
         binding.FNotifyAt = first;
 }
 
-int32_t NumberOf(const std::string& text)
-{
-    if (text.empty() || text.size() > 10)
-        return 0;
-    int64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        v = v * 10 + (c - '0');
-    }
-    return v > INT32_MAX ? 0 : static_cast<int32_t>(v);
-}
-
 } // namespace
 
 void TProject::ComputeHolidayDates()
@@ -143,6 +131,7 @@ void TProject::RebuildBindings()
     // 2. Birthdays and wedding anniversaries.
     BuildPersonalBindings(BirthdayBindingName, BirthdayTitle);
     BuildPersonalBindings(WeddingBindingName, WeddingTitle);
+    BuildPersonalBindings(NameDayBindingName, NameDayTitle);
 
     // 3. A binding for each coming holiday that has none.
     if (holidays_->Count() > 0) {
@@ -209,7 +198,7 @@ void TProject::RebuildBindings()
             if (it != byHoliday.end()) {
                 if (it->second.ApplyTo(*b))
                     NoticeForNewcomer(*b, now, NotifyDaysOf(*b));
-            } else if (NumberOf(b->FName) > 2) {
+            } else if (!b->IsPersonal()) {
                 b->FRecipients.clear();
                 b->FNames.clear();
             }
@@ -230,21 +219,41 @@ void TProject::BuildPersonalBindings(const std::string& kind, const std::u16stri
     const TDateTime now = Now();
     const int64_t today = DayNumberOf(now);
     const bool wedding = kind == WeddingBindingName;
+    const bool nameDay = kind == NameDayBindingName;
+    const TNameDayCalendar* calendar = nameDay ? &NameDays() : nullptr;
+    const bool forAll = nameDay && NameDaysForAll();
+    const int year = DecodeDate(now).year;
 
     // 1. The people whose day comes within the range, grouped by the day.
     std::vector<int64_t> days; // in the order the days first occur
     std::unordered_map<int64_t, Recipients> byDay;
     for (int p = 0; p < identities_->Count(); ++p) {
         const TIdentity* person = identities_->Get(p);
-        const TDateTime date = wedding ? person->FMarriageDate : person->FBirthday;
-        if (date == 0 || (wedding && person->FMarriageCongrat == 0))
-            continue;
-        const int64_t day = DayNumberOf(NextAnniversary(date));
+        int64_t day = 0;
+        if (nameDay) {
+            if (calendar->Empty() || (!forAll && NameDayModeOf(*person) == TNameDayMode::Setting))
+                continue;
+            const TPersonNameDay own = PersonNameDay(*calendar, *person, forAll, year);
+            if (!own.on || !own.rule)
+                continue;
+            day = DayNumberOf(NextNameDay(*own.rule, now));
+            if (day == 0)
+                continue;
+        } else {
+            const TDateTime date = wedding ? person->FMarriageDate : person->FBirthday;
+            if (date == 0 || (wedding && person->FMarriageCongrat == 0))
+                continue;
+            day = DayNumberOf(NextAnniversary(date));
+        }
         if (day < today || day > today + kBindingDays)
             continue;
         auto [it, added] = byDay.try_emplace(day);
         if (added)
             days.push_back(day);
+        if (nameDay) {
+            it->second.Add(*person);
+            continue;
+        }
         // The age reached on the day, or the years of marriage with the anniversary's name,
         // when the year is known.
         const TDateTime on = static_cast<TDateTime>(day);

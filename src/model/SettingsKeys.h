@@ -52,6 +52,9 @@ inline constexpr char HolidaysWidth[] = "Holidays Width";
 inline constexpr char IdentitiesSort[] = "Identities Sort";
 inline constexpr char RemindersSort[] = "Reminders Sort";
 inline constexpr char HolidaysSort[] = "Holidays Sort";
+// "TRUE": everybody whose name the name-day calendar knows is greeted on the name day,
+// unless the person's own choice says otherwise.
+inline constexpr char NameDaysForAll[] = "NameDaysForAll";
 
 // Automatic greetings: how many hours late one may still go (6 by default).
 inline constexpr char AutoGreetingLateHours[] = "AutoGreetingLateHours";

@@ -271,6 +271,13 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
     return r;
 }
 
+std::u16string DayMonthText(int day, int month)
+{
+    if (month < 1 || month > 12)
+        return {};
+    return NumberWide(day) + u" " + std::u16string(kMonths[static_cast<size_t>(month - 1)].genitive);
+}
+
 std::u16string TypedDateText(int day, int month, int year)
 {
     auto two = [](int n) {

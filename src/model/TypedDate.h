@@ -27,4 +27,7 @@ TTypedDate ParseTypedDate(std::u16string_view text, int currentYear, bool yearOp
 // "15.03.1990", or "15.03" for a date without a year.
 std::u16string TypedDateText(int day, int month, int year);
 
+// "25 января": the day with the month's name; empty for a month outside 1 … 12.
+std::u16string DayMonthText(int day, int month);
+
 } // namespace orlinda

@@ -5,6 +5,7 @@
 #include "greetings/GreetingChecks.h"
 #include "greetings/GreetingLibrary.h"
 #include "greetings/GreetingThread.h"
+#include "model/Holiday.h"
 #include "model/UsageHistory.h"
 
 #include "core/Clock.h"
@@ -55,6 +56,36 @@ TEST(GreetingLibrary, SourceRecordsTakeDefaultsAndNameSeveralHolidays)
     EXPECT_NE(texts[1].WishID, texts[2].WishID);
     EXPECT_TRUE(IsLibraryWish(texts[1].WishID));
     EXPECT_EQ(texts[1].WishID, LibraryWishID(4, "Текст на два праздника"));
+}
+
+TEST(GreetingLibrary, NameDayTextsAreTheNameDaysOccasion)
+{
+    std::vector<std::string> errors;
+    auto texts = ParseGreetingSource("@holiday=nameday sex=f style=ty\n"
+                                     "[]\nС днём Ангела!\n\n"
+                                     "[holiday=1,nameday]\nС праздником!\n",
+                                     "namedays.txt", errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].HolidayUID, NameDayHolidayID);
+    EXPECT_EQ(texts[1].HolidayUID, 1);
+    EXPECT_EQ(texts[2].HolidayUID, NameDayHolidayID);
+    // The shipped file keeps the occasion as a number; the checks know it.
+    TGreetingLibrary library;
+    ASSERT_TRUE(library.Parse(TGreetingLibrary::Serialize(texts)));
+    EXPECT_EQ(library.ForHoliday(NameDayHolidayID).size(), 2u);
+    const TLibraryReport report = CheckLibrary(texts, {});
+    for (const std::string& p : report.Problems)
+        EXPECT_EQ(p.find("is not an occasion"), std::string::npos) << p;
+    // Once there are name-day texts, their coverage is counted.
+    bool counted = false;
+    for (const auto& row : report.Coverage)
+        counted = counted || row.What.rfind("именины", 0) == 0;
+    EXPECT_TRUE(counted);
+
+    ParseGreetingSource("[holiday=namedays]\nТекст\n", "x.txt", errors);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("holiday must be"), std::string::npos);
 }
 
 TEST(GreetingLibrary, BadSourcesAreReportedWithFileAndLine)

@@ -4,6 +4,8 @@
 #include "ProjectFixture.h"
 #include "core/Error.h"
 #include "model/BirthYear.h"
+#include "model/NameDaySource.h"
+#include "model/PersonNameDay.h"
 #include "support/TempDir.h"
 
 #include "core/Clock.h"
@@ -217,4 +219,33 @@ TEST_F(CalendarExport, TheFileIsWrittenWholeOrNotAtAll)
     EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
     EXPECT_EQ(ReadBack(text).size(), 7u);
     EXPECT_THROW(ExportCalendar(people_, holidays_, options, dir_.File("no/such/folder/x.ics")), std::exception);
+}
+
+TEST_F(CalendarExport, NameDaysOfThePeopleGreetedOnThem)
+{
+    TNameDayCalendar calendar;
+    std::vector<std::string> errors;
+    calendar.Assign(ParseNameDaySource("@Анна f Ганна\n09.09 прав. Иоакима и Анны\n"
+                                       "@Борис m\n24.07 блгв. кн. Бориса\n",
+                                       "t.txt", errors));
+    ASSERT_TRUE(errors.empty());
+    people_.Get(0)->SetOption(IdentityOptions::NameDay, NameDayOption::Computed); // Анна
+    people_.Get(0)->FSex = SexFemale;
+    TCalendarExportOptions options;
+    options.year = 2026;
+    options.holidays = false;
+    options.nameDays = &calendar;
+    TCalendarExportCounts counts;
+    auto events = ReadBack(BuildCalendar(people_, holidays_, options, &counts));
+    EXPECT_EQ(counts.nameDays, 1) << "Борис has no choice and the setting is off";
+    const Event& anna = events.at("nameday-KA-2026@orlinda.tarvell");
+    EXPECT_EQ(anna.summary, "Именины: Анна");
+    EXPECT_EQ(anna.start, "20260922");
+    EXPECT_EQ(anna.description, "День памяти: прав. Иоакима и Анны");
+    EXPECT_EQ(anna.trigger, "-P1D");
+
+    options.nameDaysForAll = true;
+    events = ReadBack(BuildCalendar(people_, holidays_, options, &counts));
+    EXPECT_EQ(counts.nameDays, 2);
+    EXPECT_EQ(events.at("nameday-KB-2026@orlinda.tarvell").start, "20260806");
 }

@@ -124,6 +124,7 @@ TEST_F(DebianPackage, FilesInTheirPlaces)
         EXPECT_NE(fs::status(p).permissions() & fs::perms::owner_exec, fs::perms::none) << p;
     }
     for (const char* file : {"usr/share/orlinda/holidays.dat", "usr/share/orlinda/smtp.dat", "usr/share/orlinda/help.dat",
+                             "usr/share/orlinda/namedays.dat",
                              "usr/share/applications/Orlinda.desktop", "usr/share/metainfo/com.tarvell.Orlinda.metainfo.xml",
                              "usr/share/icons/hicolor/scalable/apps/orlinda.svg"})
         EXPECT_TRUE(fs::is_regular_file(fs::path(root_) / file)) << file;

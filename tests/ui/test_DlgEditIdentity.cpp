@@ -6,6 +6,8 @@
 #include "core/OptionsList.h"
 #include "model/Holiday.h"
 #include "model/Identity.h"
+#include "model/NameDaySource.h"
+#include "model/PersonNameDay.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/widgets/CheckListView.h"
@@ -16,6 +18,7 @@
 #include "ui/widgets/DateField.h"
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -172,6 +175,59 @@ private slots:
         QCOMPARE(person.FHolidays, std::string("12=+\r\n"));
         QCOMPARE(person.CongratType(), 2);
         QCOMPARE(person.URLVkontakte(), std::string("https://vk.com/petr"));
+    }
+
+    void nameDayIsShownChosenAndStored()
+    {
+        std::vector<std::string> errors;
+        TNameDayCalendar calendar;
+        calendar.Assign(ParseNameDaySource("@Татиана f Татьяна\n12.01 мц. Татианы\n04.07 царственной страстотерпицы Татианы\n"
+                                           "@Александр m Саша\n23.11 блгв. кн. Александра Невского\n"
+                                           "@Александра f Саша\n04.07 царственной страстотерпицы Александры\n",
+                                           "t.txt", errors));
+        QVERIFY(errors.empty());
+        TIdentity person;
+        person.FName = "tanya";
+        person.FDisplayName = u"Татьяна Ларина";
+        person.FSex = SexFemale;
+        person.FBirthday = EncodeDate(1993, 1, 20);
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.SetNameDays(&calendar, false);
+        dialog.Load(person, false);
+        QCOMPARE(dialog.NameDayLine(), QStringLiteral("Именины: 25 января (мц. Татианы)"));
+        QLabel* note = Find<QLabel>(dialog, "lblNameDayNote");
+        QVERIFY(note->text().contains(QStringLiteral("в настройках")));
+
+        // "Выбрать день..." lists the name's days with their saints; one is chosen.
+        QPushButton* choose = Find<QPushButton>(dialog, "btnChooseNameDay");
+        QVERIFY(choose->isEnabled());
+        emit choose->menu()->aboutToShow();
+        QStringList captions;
+        QAction* july = nullptr;
+        for (QAction* a : choose->menu()->actions()) {
+            captions << a->text();
+            if (a->text().startsWith(QStringLiteral("17 июля")))
+                july = a;
+        }
+        QVERIFY2(captions.contains(QStringLiteral("25 января (мц. Татианы)")), qPrintable(captions.join(u'|')));
+        QVERIFY(captions.contains(QStringLiteral("Не поздравлять с именинами")));
+        QVERIFY(july);
+        july->trigger();
+        QCOMPARE(dialog.NameDayLine(), QStringLiteral("Именины: 17 июля (царственной страстотерпицы Татианы)"));
+        QVERIFY(dialog.Changed());
+        TIdentity stored;
+        dialog.Store(stored);
+        QCOMPARE(stored.Option(IdentityOptions::NameDay), std::string("04.07"));
+
+        // Another sex makes "Саша" another name; an unknown name says so.
+        QLineEdit* name = Find<QLineEdit>(dialog, "edtName");
+        name->setText(QStringLiteral("Саша"));
+        QVERIFY(dialog.NameDayLine().contains(QStringLiteral("Александры")));
+        Find<QComboBox>(dialog, "cbSex")->setCurrentIndex(0);
+        QVERIFY(dialog.NameDayLine().contains(QStringLiteral("Александра Невского")));
+        name->setText(QStringLiteral("Артур Конан"));
+        QCOMPARE(dialog.NameDayLine(), QStringLiteral("Именины: имени «Артур» нет в святцах"));
+        QVERIFY(!choose->isEnabled());
     }
 
     void sexSwitchKeepsTheRelationshipAndDropsAFemaleSpouse()

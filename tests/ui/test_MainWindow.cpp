@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/dialogs/AlphaDialog.h"
+#include "model/PersonNameDay.h"
 #include "ui/demo/DemoData.h"
 #include "ui/dialogs/DlgNotifications.h"
 #include "ui/widgets/FrameBar.h"
@@ -780,6 +781,15 @@ private slots:
         TProject& p = w->Project();
         QVERIFY(p.Identities().Count() >= 5);
         QCOMPARE(w->PeopleView()->Proxy()->rowCount(), p.Identities().Count());
+        // Татьяна, born on 20 January, is greeted on her name day five days later.
+        const TIdentity* tatiana = nullptr;
+        for (int i = 0; i < p.Identities().Count(); ++i)
+            if (p.Identities().Get(i)->FDisplayName == u"Татьяна Ларина")
+                tatiana = p.Identities().Get(i);
+        QVERIFY(tatiana);
+        const TPersonNameDay nameDay = PersonNameDay(p.NameDays(), *tatiana, p.NameDaysForAll(), 2026);
+        QVERIFY(nameDay.on && nameDay.rule);
+        QCOMPARE(NameDayText(*nameDay.rule, 2026), std::u16string(u"25 января (мц. Татианы)"));
         QVERIFY(w->RemindersView()->Proxy()->rowCount() >= 5);
         // Birthdays in the coming days: on the holiday list (made once the event loop runs:
         // the window shows first), and today's is due at once.

@@ -29,8 +29,9 @@ std::string Help()
            "               (neither: both)\n"
            "  --year Y     the holidays' year and the year ages are given for (default: the twelve\n"
            "               months from today, each occasion on its next date)\n\n"
-           "Prints {\"file\", \"year\" (null for the twelve months), \"events\", \"birthdays\", \"anniversaries\",\n"
-           "\"holidays\"}.\n";
+           "With the people go the name days of those greeted on them (one event each, on its\n"
+           "date in the year). Prints {\"file\", \"year\" (null for the twelve months), \"events\",\n"
+           "\"birthdays\", \"anniversaries\", \"holidays\", \"namedays\"}.\n";
 }
 
 int Run(Context& context)
@@ -54,6 +55,8 @@ int Run(Context& context)
     TProject& p = *loaded->project;
     int code = ReportProblems(*loaded) ? ExitFailure : ExitOk;
     const std::string& out = parsed.positional[0];
+    options.nameDays = &p.NameDays();
+    options.nameDaysForAll = p.NameDaysForAll();
     TCalendarExportCounts counts;
     try {
         counts = ExportCalendar(p.Identities(), p.Holidays(), options, out);
@@ -63,7 +66,8 @@ int Run(Context& context)
     }
     nlohmann::ordered_json summary{{"file", out},           {"year", options.year == 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(options.year)},
                                    {"events", counts.Events()}, {"birthdays", counts.birthdays},
-                                   {"anniversaries", counts.anniversaries}, {"holidays", counts.holidays}};
+                                   {"anniversaries", counts.anniversaries}, {"holidays", counts.holidays},
+                                   {"namedays", counts.nameDays}};
     WriteOut(summary.dump(2) + "\n");
     return code;
 }

@@ -7,6 +7,7 @@
 #include "model/Identity.h"
 #include "model/NextAlarm.h"
 #include "model/Paths.h"
+#include "model/PersonNameDay.h"
 #include "model/Reminder.h"
 #include "platform/Folders.h"
 
@@ -134,6 +135,18 @@ bool WriteDemoData(TDateTime now)
     wife->FMarriageDate = husband->FMarriageDate =
         EncodeDate(wedding.year - 5, wedding.month, std::min(wedding.day, 28));
     wife->FMarriageCongrat = husband->FMarriageCongrat = 1;
+
+    // Born on 20 January, greeted on her name day five days later (мц. Татианы).
+    {
+        auto p = std::make_unique<TIdentity>();
+        p->FName = NewRecordKey();
+        p->FDisplayName = u"Татьяна Ларина";
+        p->FSex = SexFemale;
+        p->FBirthday = EncodeDate(1993, 1, 20);
+        p->FEmail = "tatiana.larina@example.org";
+        p->SetOption(IdentityOptions::NameDay, NameDayOption::Computed);
+        people.Add(std::move(p));
+    }
 
     TReminderList reminders;
     auto add = [&](const char16_t* text, TDateTime start, int kind, const char* weekDays, bool enabled,

@@ -109,6 +109,7 @@ void AddPersonEditorShots(QPointer<TfrmMain> window, const std::shared_ptr<std::
                           TProject& project = window->Project();
                           auto* dialog = new TdlgEditIdentity(project.Identities(), project.Holidays(), window);
                           dialog->setAttribute(Qt::WA_DeleteOnClose);
+                          dialog->SetNameDays(&project.NameDays(), project.NameDaysForAll());
                           dialog->Load(*project.Identities().Get(0), false);
                           dialog->show();
                           *editor = dialog;

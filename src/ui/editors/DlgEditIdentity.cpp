@@ -9,6 +9,8 @@
 #include "model/HolidayFilter.h"
 #include "model/Identity.h"
 #include "model/PersonChoices.h"
+#include "model/PersonNameDay.h"
+#include "model/TypedDate.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageIndex.h"
@@ -29,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -67,6 +70,21 @@ const QString BirthdayHint = QStringLiteral("Введите дату рожде�
                                             "так как возраст учитывается при подборе поздравлений");
 const QString YearUnknown = QStringLiteral("Год неизвестен");
 const QString NotifyDays = QStringLiteral("Напоминать о дне рождения и годовщине:");
+const QString NameDay = QStringLiteral("Именины: %1");
+const QString NameDayUnknown = QStringLiteral("Именины: имени «%1» нет в святцах");
+const QString NameDayNoName = QStringLiteral("Именины: укажите имя");
+const QString NameDayNoCalendar = QStringLiteral("Именины: святцы не найдены");
+const QString ChooseNameDay = QStringLiteral("Выбрать день...");
+const QString NameDayComputed = QStringLiteral("По имени и дню рождения (день Ангела)");
+const QString NameDayOff = QStringLiteral("Не поздравлять с именинами");
+const QString NameDayAsSettings = QStringLiteral("Как в настройках программы");
+const QString NameDayItem = QStringLiteral("%1 (%2)");
+const QString NoteAngelDay = QStringLiteral("Поздравлять в день Ангела: первые именины после дня рождения.");
+const QString NoteFirstOfYear = QStringLiteral("Дата рождения не указана: поздравлять в первые именины года.");
+const QString NoteChosen = QStringLiteral("Поздравлять в выбранный день.");
+const QString NoteOff = QStringLiteral("С именинами не поздравлять.");
+const QString NoteSettingOff = QStringLiteral(
+    "С именинами не поздравлять: так указано в настройках. Чтобы поздравлять, выберите день.");
 
 // "Свадьба"
 const QString PageWedding = QStringLiteral("Свадьба");
@@ -216,7 +234,7 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
 
     // Tab order: the page's controls in layout order, then the buttons.
     SetTabChain({name_,          sex_,           style_,         target_,          birthday_,
-                 yearUnknown_,   notifyDays_[0], notifyDays_[1], notifyDays_[2],   notifyDays_[3],
+                 yearUnknown_,   chooseNameDay_, notifyDays_[0], notifyDays_[1], notifyDays_[2],   notifyDays_[3],
                  marriageCongrat_, marriageDate_, spouse_,       country_,         category_,
                  nameFilter_,    holidayList_,   channel_,       email_,           vkontakte_,
                  odnoklassniki_, ok_,            cancel_});
@@ -281,6 +299,25 @@ QWidget* TdlgEditIdentity::MakeGeneralPage()
             yearUnknown_->setChecked(false);
     });
     l->addWidget(Note(text::BirthdayHint, page));
+
+    // The name day: computed from the first name, a day chosen among the name's, or none.
+    nameDay_ = new QLabel(page);
+    nameDay_->setObjectName(QStringLiteral("lblNameDay"));
+    nameDay_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chooseNameDay_ = new QPushButton(text::ChooseNameDay, page);
+    chooseNameDay_->setObjectName(QStringLiteral("btnChooseNameDay"));
+    chooseNameDay_->setAutoDefault(false);
+    chooseNameDay_->setMenu(new QMenu(chooseNameDay_));
+    connect(chooseNameDay_->menu(), &QMenu::aboutToShow, this, [this] { FillNameDayMenu(); });
+    auto* nameDayRow = new QHBoxLayout;
+    nameDayRow->addWidget(nameDay_, 1);
+    nameDayRow->addWidget(chooseNameDay_);
+    l->addLayout(nameDayRow);
+    nameDayNote_ = Note(QString(), page);
+    nameDayNote_->setObjectName(QStringLiteral("lblNameDayNote"));
+    l->addWidget(nameDayNote_);
+    connect(name_, &QLineEdit::textChanged, this, [this] { UpdateNameDay(); });
+    connect(birthday_, &TDateField::dateChanged, this, [this] { UpdateNameDay(); });
 
     // How many days before the occasions their notices come (several may be ticked).
     auto* notifyCaption = new QLabel(text::NotifyDays, page);
@@ -438,11 +475,93 @@ void TdlgEditIdentity::FillSpouses(const std::string& keepKey)
     SelectByData(spouse_, QString::fromStdString(keepKey));
 }
 
+void TdlgEditIdentity::SetNameDays(const TNameDayCalendar* calendar, bool forAll)
+{
+    nameDays_ = calendar;
+    nameDaysForAll_ = forAll;
+    UpdateNameDay();
+}
+
+QString TdlgEditIdentity::NameDayLine() const
+{
+    return nameDay_->text();
+}
+
+void TdlgEditIdentity::UpdateNameDay()
+{
+    if (!nameDay_ || loading_)
+        return;
+    TIdentity shown;
+    Store(shown);
+    const QString name = name_->text().trimmed();
+    const int year = QDate::currentDate().year();
+    TPersonNameDay day;
+    if (nameDays_ && !nameDays_->Empty())
+        day = PersonNameDay(*nameDays_, shown, nameDaysForAll_, year);
+    QString line;
+    QString note;
+    if (!nameDays_ || nameDays_->Empty())
+        line = text::NameDayNoCalendar;
+    else if (name.isEmpty())
+        line = text::NameDayNoName;
+    else if (!day.rule)
+        line = text::NameDayUnknown.arg(name.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
+    else
+        line = text::NameDay.arg(QString::fromStdU16String(NameDayText(*day.rule, year)));
+    if (day.rule) {
+        const TNameDayMode mode = NameDayModeOf(shown);
+        if (!day.on)
+            note = mode == TNameDayMode::Off ? text::NoteOff : text::NoteSettingOff;
+        else if (day.chosen)
+            note = text::NoteChosen;
+        else
+            note = day.withoutBirthday ? text::NoteFirstOfYear : text::NoteAngelDay;
+    }
+    nameDay_->setText(line);
+    nameDay_->setAccessibleName(line);
+    nameDayNote_->setText(note);
+    nameDayNote_->setVisible(!note.isEmpty());
+    chooseNameDay_->setEnabled(day.name != nullptr);
+}
+
+void TdlgEditIdentity::FillNameDayMenu()
+{
+    QMenu* menu = chooseNameDay_->menu();
+    menu->clear();
+    TIdentity shown;
+    Store(shown);
+    const TChurchName* name = nameDays_ ? nameDays_->FindInDisplayName(shown.FDisplayName, NameSexOf(shown)) : nullptr;
+    auto add = [this, menu](const QString& caption, const std::string& choice) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(nameDayChoice_ == choice);
+        connect(a, &QAction::triggered, this, [this, choice] {
+            nameDayChoice_ = choice;
+            UpdateNameDay();
+        });
+    };
+    add(text::NameDayComputed, NameDayOption::Computed);
+    if (name) {
+        menu->addSeparator();
+        const int year = QDate::currentDate().year();
+        for (const TNameDayDate& d : NameDaysIn(*name, year)) {
+            const CivilDate c = DecodeDate(d.date);
+            add(text::NameDayItem.arg(QString::fromStdU16String(DayMonthText(c.day, c.month)),
+                                      QString::fromStdString(d.rule->saint)),
+                d.rule->Key());
+        }
+    }
+    menu->addSeparator();
+    add(text::NameDayOff, NameDayOption::Off);
+    add(text::NameDayAsSettings, std::string());
+}
+
 void TdlgEditIdentity::SexChanged()
 {
     FillRelationships(target_->currentIndex());
     FillSpouses(spouse_->currentData().toString().toStdString());
     ApplyHolidayFilter();
+    UpdateNameDay();
 }
 
 void TdlgEditIdentity::ApplyHolidayFilter()
@@ -521,10 +640,12 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
     }
     for (int r = 0; r < holidayList_->count(); ++r)
         holidayList_->SetChecked(r, SelectionHas(selection_, static_cast<int32_t>(holidayList_->RowData(r))));
+    nameDayChoice_ = options_.GetValue(IdentityOptions::NameDay);
     ShowChannelPanel();
     ApplyHolidayFilter();
     tabs_->setCurrentIndex(PageGeneral);
     loading_ = false;
+    UpdateNameDay();
     discard_.Remember();
 }
 
@@ -571,6 +692,7 @@ void TdlgEditIdentity::Store(TIdentity& person) const
         if (notifyDays_[i]->isChecked())
             days.push_back(kNotifyDayChoices[i]);
     options.SetValue(IdentityOptions::NotifyDays, NotifyDaysSetting(days));
+    options.SetValue(IdentityOptions::NameDay, nameDayChoice_);
     person.FOptions = options.Text();
 }
 
@@ -642,10 +764,11 @@ void TdlgEditIdentity::showEvent(QShowEvent* event)
 }
 
 int TdlgEditIdentity::Execute(QWidget* parent, const TIdentityList& people, const THolidayList& holidays,
-                              TIdentity& person, bool adding)
+                              TIdentity& person, bool adding, const TNameDayCalendar* nameDays, bool nameDaysForAll)
 {
     try {
         TdlgEditIdentity dialog(people, holidays, parent);
+        dialog.SetNameDays(nameDays, nameDaysForAll);
         dialog.Load(person, adding);
         if (dialog.exec() != QDialog::Accepted)
             return 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The person editor: name, sex, form of address, relationship and birthday; wedding
+// The person editor: name, sex, form of address, relationship, birthday and name day; wedding
 // anniversary and spouse; the extra holidays on which the person is greeted (a filtered
 // check list); the channel and address greetings go out through. It works on a copy of
 // the record: Load fills the controls, the OK checks guard the name, Store writes back.
@@ -25,6 +25,7 @@ namespace orlinda {
 class TCheckListView;
 class TDateField;
 class THolidayList;
+class TNameDayCalendar;
 class TIdentity;
 class TIdentityList;
 
@@ -50,7 +51,13 @@ public:
     // Runs the editor on the record: 1 on OK (the record written), 0 on Cancel, -1 when the
     // dialog cannot be made.
     static int Execute(QWidget* parent, const TIdentityList& people, const THolidayList& holidays, TIdentity& person,
-                       bool adding);
+                       bool adding, const TNameDayCalendar* nameDays = nullptr, bool nameDaysForAll = false);
+
+    // The name-day calendar and the setting "name days for everybody" the first page shows
+    // the person's name day from; without a calendar the page says it is missing. Before Load.
+    void SetNameDays(const TNameDayCalendar* calendar, bool forAll);
+    // "Именины: 25 января (мц. Татианы)" as the first page shows it now.
+    QString NameDayLine() const;
 
     QTabWidget* Tabs() const { return tabs_; }
     TCheckListView* HolidayList() const { return holidayList_; }
@@ -71,6 +78,8 @@ private:
     void FillSpouses(const std::string& keepKey);
     void ShowChannelPanel();
     void BirthYearUnknownToggled(bool unknown);
+    void UpdateNameDay();
+    void FillNameDayMenu();
 
     const TIdentityList& people_;
     const THolidayList& holidays_;
@@ -84,6 +93,9 @@ private:
     bool firstShow_ = true;
     TOptionsList options_;
     std::string selection_;
+    const TNameDayCalendar* nameDays_ = nullptr;
+    bool nameDaysForAll_ = false;
+    std::string nameDayChoice_; // IdentityOptions::NameDay: "", "off", "auto" or a day
 
     QLabel* icon_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -94,6 +106,9 @@ private:
     TDateField* birthday_ = nullptr;
     std::array<QCheckBox*, 4> notifyDays_{};
     QCheckBox* yearUnknown_ = nullptr;
+    QLabel* nameDay_ = nullptr;
+    QLabel* nameDayNote_ = nullptr;
+    QPushButton* chooseNameDay_ = nullptr;
     QCheckBox* marriageCongrat_ = nullptr;
     TDateField* marriageDate_ = nullptr;
     QComboBox* spouse_ = nullptr;

@@ -67,6 +67,8 @@ bool TCalendarExport::Run()
     const QString file = chooseFile ? chooseFile(window_) : QString();
     if (file.isEmpty())
         return false;
+    options.nameDays = &project_.NameDays();
+    options.nameDaysForAll = project_.NameDaysForAll();
     try {
         const TCalendarExportCounts counts =
             ExportCalendar(project_.Identities(), project_.Holidays(), options, QFile::encodeName(file).toStdString());

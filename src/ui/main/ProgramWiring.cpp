@@ -131,8 +131,8 @@ void ConnectProgramEvents(TfrmMain& window)
     window.Hooks().abortMail = [project] { project->Mail().Abort(); };
     // The person editor and the holiday recipients dialog, on the project's lists.
     window.Hooks().editIdentity = [w](QWidget* parent, TIdentity& person, bool adding) {
-        return TdlgEditIdentity::Execute(parent, w->Project().Identities(), w->Project().Holidays(), person, adding)
-               == 1;
+        return TdlgEditIdentity::Execute(parent, w->Project().Identities(), w->Project().Holidays(), person, adding,
+                                         &w->Project().NameDays(), w->Project().NameDaysForAll()) == 1;
     };
     window.Hooks().chooseRecipients = [w](QWidget* parent, int32_t holidayID) {
         TdlgCheckIdentities::Execute(parent, w->Project(), holidayID);

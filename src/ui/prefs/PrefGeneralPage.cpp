@@ -50,6 +50,7 @@ const QString NoticesDesktop = QStringLiteral("уведомления рабоч
 const QString CloseToTray = QStringLiteral("Сворачивать окно в область уведомлений при закрытии");
 const QString Autostart = QStringLiteral("Запускать программу на старте системы");
 const QString Minimize = QStringLiteral("Сворачивать программу при запуске");
+const QString NameDaysForAll = QStringLiteral("Поздравлять с именинами всех, чьё имя есть в святцах");
 } // namespace text
 
 std::vector<TPrefGeneralPage*>& LivePages()
@@ -89,6 +90,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     closeToTray_ = AddCheck(text::CloseToTray, "chkCloseToTray");
     autostart_ = AddCheck(text::Autostart, "chkAutostart");
     minimize_ = AddCheck(text::Minimize, "chkMinimizeOnStartup");
+    nameDaysForAll_ = AddCheck(text::NameDaysForAll, "chkNameDaysForAll");
     Column()->addStretch(1);
 
     Fill();
@@ -113,6 +115,7 @@ TPrefGeneralPage::TPrefGeneralPage(const TPrefContext& context, QWidget* parent)
     });
     StoreOnToggle(closeToTray_, SettingsKey::CloseToTray);
     StoreOnToggle(minimize_, SettingsKey::MinimizeOnStartup);
+    StoreOnToggle(nameDaysForAll_, SettingsKey::NameDaysForAll);
     connect(autostart_, &QCheckBox::toggled, this, [this](bool on) {
         if (!Filling())
             SetAutostart(on);
@@ -131,6 +134,7 @@ void TPrefGeneralPage::DoFill()
     autostart_->setChecked(IsAutostart());
     minimize_->setChecked(s.GetBool(SettingsKey::MinimizeOnStartup));
     closeToTray_->setChecked(s.GetBool(SettingsKey::CloseToTray));
+    nameDaysForAll_->setChecked(s.GetBool(SettingsKey::NameDaysForAll));
     (s.GetBool(SettingsKey::UseProxy) ? proxy_ : direct_)->setChecked(true);
     server_.host->setText(FromCp1251(s.GetValue(SettingsKey::ProxyHost)));
     server_.port->setText(FromCp1251(s.GetValue(SettingsKey::ProxyPort)));

@@ -1,7 +1,7 @@
 #pragma once
 // "Общие настройки": the internet connection (direct or through a proxy), the skin and the
-// system look's light or dark scheme, where notices show, and the start and close
-// behaviour. Filled once, when it is made.
+// system look's light or dark scheme, where notices show, the start and close behaviour, and
+// name days for everybody. Filled once, when it is made.
 #include "ui/prefs/PrefPage.h"
 
 class QCheckBox;
@@ -42,6 +42,7 @@ private:
     QCheckBox* closeToTray_ = nullptr;
     QCheckBox* autostart_ = nullptr;
     QCheckBox* minimize_ = nullptr;
+    QCheckBox* nameDaysForAll_ = nullptr;
 };
 
 } // namespace orlinda
