@@ -152,12 +152,15 @@ std::vector<TVCardProperty> AndroidEvents(const TVCard& card, const std::string&
     return events;
 }
 
-bool IsFemale(const TVCard& card)
+// Whether the card names a sex at all (given), and whether it is a woman's.
+bool IsFemale(const TVCard& card, bool& given)
 {
+    given = false;
     for (const TVCardProperty* p : AnyOf(card, {"GENDER", "X-GENDER", "X-EVOLUTION-GENDER", "X-SEX"})) {
         std::string v = Trim(VCardComponents(*p, card.version).front());
         if (v.empty())
             continue;
+        given = true;
         const std::string l = Lower(v);
         if (l == "f" || l == "female" || l == "w" || l == "woman" || l.rfind("\xD0\xB6", 0) == 0 /* ж */
             || l.rfind("\xD0\x96", 0) == 0 /* Ж */)
@@ -338,6 +341,57 @@ bool ParseVCardDate(const std::string& input, TVCardDate& date)
     return true;
 }
 
+bool ReadVCardFields(const TVCard& card, TIdentity& person, std::vector<std::string>& notes)
+{
+    bool sexGiven = false;
+    if (IsFemale(card, sexGiven))
+        person.FSex = SexFemale;
+
+    TVCardDate date;
+    if (CardDate(card, card.FindAll("BDAY"), date, notes, "birthday")) {
+        person.FBirthday = StoredDate(date);
+        SetBirthYearUnknown(person, !date.yearKnown);
+    }
+    auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
+                                      "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY"});
+    for (const TVCardProperty* p : Labelled(card, "X-ABDATE", "anniversary"))
+        anniversaries.push_back(p);
+    const std::vector<TVCardProperty> androidDates = AndroidEvents(card, "1");
+    for (const TVCardProperty& p : androidDates)
+        anniversaries.push_back(&p);
+    if (CardDate(card, anniversaries, date, notes, "wedding date")) {
+        person.FMarriageDate = StoredDate(date);
+        person.FMarriageCongrat = 1;
+        SetMarriageYearUnknown(person, !date.yearKnown);
+    }
+
+    const std::string email = PreferredEmail(card);
+    person.FEmail = ToCp1251(email);
+    if (Cp1251ToUtf8(person.FEmail) != email) {
+        person.FEmail.clear();
+        notes.push_back("e-mail address with characters that cannot be stored: " + email);
+    } else if (!email.empty() && !IsValidMailbox(email, false)) {
+        // A line break or a blank would end up in the mail server's commands.
+        person.FEmail.clear();
+        notes.push_back("not an e-mail address a mail server takes: " + OneLine(email));
+    }
+    if (const std::string vk = VkontakteUrl(card); !vk.empty()) {
+        person.SetOption(IdentityOptions::URLVkontakte, ToCp1251(vk));
+        person.SetIntOption(IdentityOptions::CongratType, 1);
+    }
+    return sexGiven;
+}
+
+std::u16string VCardName(const TVCard& card)
+{
+    return CardName(card);
+}
+
+std::string VCardUid(const TVCard& card)
+{
+    return CardUid(card);
+}
+
 TVCardSource ReadVCardSource(const std::string& fileName)
 {
     TVCardSource source;
@@ -461,41 +515,7 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             auto person = std::make_unique<TIdentity>();
             person->FName = FreshKey(usedKeys);
             person->FDisplayName = entry.name;
-            if (IsFemale(card))
-                person->FSex = SexFemale;
-
-            TVCardDate date;
-            if (CardDate(card, card.FindAll("BDAY"), date, entry.notes, "birthday")) {
-                person->FBirthday = StoredDate(date);
-                SetBirthYearUnknown(*person, !date.yearKnown);
-            }
-            auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
-                                              "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY"});
-            for (const TVCardProperty* p : Labelled(card, "X-ABDATE", "anniversary"))
-                anniversaries.push_back(p);
-            const std::vector<TVCardProperty> androidDates = AndroidEvents(card, "1");
-            for (const TVCardProperty& p : androidDates)
-                anniversaries.push_back(&p);
-            if (CardDate(card, anniversaries, date, entry.notes, "wedding date")) {
-                person->FMarriageDate = StoredDate(date);
-                person->FMarriageCongrat = 1;
-                SetMarriageYearUnknown(*person, !date.yearKnown);
-            }
-
-            const std::string email = PreferredEmail(card);
-            person->FEmail = ToCp1251(email);
-            if (Cp1251ToUtf8(person->FEmail) != email) {
-                person->FEmail.clear();
-                entry.notes.push_back("e-mail address with characters that cannot be stored: " + email);
-            } else if (!email.empty() && !IsValidMailbox(email, false)) {
-                // A line break or a blank would end up in the mail server's commands.
-                person->FEmail.clear();
-                entry.notes.push_back("not an e-mail address a mail server takes: " + OneLine(email));
-            }
-            if (const std::string vk = VkontakteUrl(card); !vk.empty()) {
-                person->SetOption(IdentityOptions::URLVkontakte, ToCp1251(vk));
-                person->SetIntOption(IdentityOptions::CongratType, 1);
-            }
+            ReadVCardFields(card, *person, entry.notes);
 
             const size_t index = plan.people.size();
             importedByKey.emplace(key, index);
