@@ -181,10 +181,8 @@ TBookChanges FetchBookChanges(TDavClient& dav, const TAddressBookInfo& book, con
     std::vector<std::string> wantedKeys;
     for (const auto& [key, listed] : listing.cards) {
         auto known = old.cards.find(key);
-        if (known != old.cards.end() && !listed.etag.empty() && known->second.etag == listed.etag) {
-            ++changes.unchanged;
+        if (known != old.cards.end() && !listed.etag.empty() && known->second.etag == listed.etag)
             continue;
-        }
         wanted.push_back(&listed);
         wantedKeys.push_back(key);
     }
@@ -206,6 +204,8 @@ TBookChanges FetchBookChanges(TDavClient& dav, const TAddressBookInfo& book, con
             changes.removedUids.push_back(known->second.uid);
             changes.state.cards.erase(known);
         }
+    // Every card kept that was not fetched again is as it was.
+    changes.unchanged = static_cast<int>(changes.state.cards.size() - changes.changed.size());
     return changes;
 }
 

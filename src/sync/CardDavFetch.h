@@ -23,7 +23,7 @@ struct TBookChanges {
     std::string bookUrl;
     std::vector<TFetchedCard> changed;  // new or changed cards
     std::vector<std::string> removedUids;  // UIDs of the known cards the server no longer has
-    int unchanged = 0;                  // cards listed with the ETag they had
+    int unchanged = 0;                  // cards kept that were not fetched again
     bool fullSync = false;              // every card was listed (first time, or token lost)
     TCardDavBook state;                 // the book's state after this run (UIDs of changed cards to fill)
 };
