@@ -1,0 +1,305 @@
+// orlinda-cli contacts sync against a real CardDAV server: Radicale from Debian's packages,
+// started on a free loopback port with its own folder and users for each test.
+#include "support/LoopbackPeers.h"
+#include "support/RunCli.h"
+#include "support/TempDir.h"
+#include "support/XdgSandbox.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace orlinda::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool HaveRadicale()
+{
+    return ::access(kPython, X_OK) == 0 && std::system("/usr/bin/python3 -c 'import radicale' 2>/dev/null") == 0;
+}
+
+// One Radicale server: users alice (password "secret") and bob, plain HTTP on 127.0.0.1.
+class Radicale {
+public:
+    Radicale()
+    {
+        port_ = FreePort();
+        WriteFile(dir_.File("users"), "alice:secret\nbob:other\n");
+        WriteFile(dir_.File("config"), "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
+                                           "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + dir_.File("users") +
+                                           "\nhtpasswd_encryption = plain\ndelay = 0\n[storage]\nfilesystem_folder = " +
+                                           dir_.File("collections") + "\n[rights]\ntype = owner_only\n"
+                                           "[logging]\nlevel = warning\n");
+        process_ = std::make_unique<Process>(std::vector<std::string>{kPython, "-m", "radicale", "--config", dir_.File("config")},
+                                             dir_.File("radicale.log"));
+        if (!WaitForPort(port_, 20000))
+            throw std::runtime_error("Radicale did not start: " + ReadFile(dir_.File("radicale.log")));
+    }
+    std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Storage(const std::string& path) const { return dir_.File("collections/collection-root" + path); }
+
+    void Curl(const std::string& args) const
+    {
+        RunCommand("curl -sS -f -o /dev/null -u alice:secret " + args);
+    }
+    void MakeBook(const std::string& name) const
+    {
+        Curl("-X MKCOL -H 'Content-Type: application/xml' --data '<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
+             "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/><C:addressbook/>"
+             "</resourcetype><displayname>" + name + "</displayname></prop></set></mkcol>' " + ShellQuote(Url("/alice/" + name + "/")));
+    }
+    void PutCard(const std::string& book, const std::string& file, const std::string& vcard) const
+    {
+        WriteFile(dir_.File("card.vcf"), vcard);
+        Curl("-X PUT -H 'Content-Type: text/vcard' --data-binary @" + ShellQuote(dir_.File("card.vcf")) + " " +
+             ShellQuote(Url("/alice/" + book + "/" + file)));
+    }
+    // The address books in the order the server lists them.
+    std::vector<std::string> Books() const
+    {
+        RunCommand("curl -sS -f -u alice:secret -X PROPFIND -H 'Depth: 1' -o " + ShellQuote(dir_.File("listing.xml")) + " " +
+                   ShellQuote(Url("/alice/")));
+        const std::string listing = ReadFile(dir_.File("listing.xml"));
+        std::vector<std::pair<size_t, std::string>> found;
+        for (const char* book : {"friends", "family"})
+            found.emplace_back(listing.find(std::string("/alice/") + book + "/"), book);
+        std::sort(found.begin(), found.end());
+        return {found[0].second, found[1].second};
+    }
+    void DeleteCard(const std::string& book, const std::string& file) const
+    {
+        Curl("-X DELETE " + ShellQuote(Url("/alice/" + book + "/" + file)));
+    }
+
+private:
+    TempDir dir_;
+    int port_ = 0;
+    std::unique_ptr<Process> process_;
+};
+
+std::string Card(const std::string& version, const std::string& uid, const std::string& lines)
+{
+    return "BEGIN:VCARD\r\nVERSION:" + version + "\r\nUID:" + uid + "\r\n" + lines + "END:VCARD\r\n";
+}
+
+const std::string kIvan = Card("3.0", "ivan-1", "FN:Иван Петров\r\nN:Петров;Иван;;;\r\nBDAY:--0415\r\nEMAIL;TYPE=INTERNET:ivan@example.org\r\n");
+const std::string kMaria = Card("4.0", "urn:uuid:maria-2", "FN:Мария Иванова\r\nBDAY:19850314\r\nANNIVERSARY:20100807\r\nGENDER:F\r\n");
+const std::string kApple = Card("3.0", "apple-3",
+                                "FN:Пётр Сидоров\r\nBDAY;X-APPLE-OMIT-YEAR=1604:1604-11-02\r\n"
+                                "item1.X-ABDATE;type=pref:2005-06-18\r\nitem1.X-ABLabel:_$!<Anniversary>!$_\r\n");
+const std::string kOld = Card("3.0", "old-4", "FN:Ольга Смирнова\r\nBDAY:1604-01-09\r\nX-ANNIVERSARY:1999-09-09\r\n");
+
+class CliContacts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveRadicale())
+            GTEST_SKIP() << "Radicale (python3-radicale) is not installed";
+        server_ = std::make_unique<Radicale>();
+        users_ = root_.Path() + "/Tarvell/Orlinda/users.dat";
+        state_ = root_.Path() + "/Tarvell/Orlinda/carddav.json";
+    }
+
+    CliResult Sync(const std::string& url, std::vector<std::string> extra = {}, const std::string& password = "secret")
+    {
+        std::vector<std::string> args = {"--data", root_.Path(), "--now", "2026-05-01 10:00:00", "contacts", "sync",
+                                         "--url", url, "--user", "alice"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (extra.empty() || extra.front() != "--security")
+            args.insert(args.end(), {"--security", "none"});
+        return RunCli(args, CliOptions::WithEnvironment("ORLINDA_DAV_PASSWORD=" + ShellQuote(password)));
+    }
+    static Json Counts(const CliResult& r)
+    {
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.code == 0 ? Json::parse(r.out) : Json();
+    }
+    static Json Expect(int added, int updated, int removed, int unchanged, int books)
+    {
+        return Json{{"added", added}, {"updated", updated}, {"removed", removed}, {"unchanged", unchanged}, {"books", books}};
+    }
+    // The people by name.
+    std::map<std::string, Json> People()
+    {
+        CliResult r = RunCli({"dump", "--kind", "users", users_});
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::map<std::string, Json> people;
+        if (r.code == 0)
+            for (const Json& p : Json::parse(r.out))
+                people[p["FDisplayName"].get<std::string>()] = p;
+        return people;
+    }
+    void FillBooks()
+    {
+        server_->MakeBook("friends");
+        server_->MakeBook("family");
+        server_->PutCard("friends", "ivan.vcf", kIvan);
+        server_->PutCard("friends", "maria.vcf", kMaria);
+        server_->PutCard("family", "apple.vcf", kApple);
+        server_->PutCard("family", "old.vcf", kOld);
+    }
+
+    XdgSandbox home_;
+    TempDir root_;
+    std::unique_ptr<Radicale> server_;
+    std::string users_, state_;
+};
+
+} // namespace
+
+TEST_F(CliContacts, FirstSyncTakesEveryCardInVersions3And4AndApplesForms)
+{
+    FillBooks();
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(4, 0, 0, 0, 2));
+    auto people = People();
+    ASSERT_EQ(people.size(), 4u);
+    const Json& ivan = people["Иван Петров"];
+    EXPECT_EQ(ivan["FEmail"], "ivan@example.org");
+    EXPECT_NE(ivan["FBirthday"], 0.0);
+    EXPECT_NE(ivan["FOptions"].get<std::string>().find("BirthYearUnknown=TRUE"), std::string::npos);
+    EXPECT_NE(ivan["FOptions"].get<std::string>().find("CardUID=ivan-1"), std::string::npos);
+    const Json& maria = people["Мария Иванова"];
+    EXPECT_EQ(maria["FSex"], "Female");
+    EXPECT_NE(maria["FMarriageDate"], 0.0);
+    EXPECT_EQ(maria["FMarriageCongrat"], 1);
+    EXPECT_EQ(maria["FOptions"].get<std::string>().find("BirthYearUnknown"), std::string::npos);
+    const Json& petr = people["Пётр Сидоров"];
+    EXPECT_NE(petr["FOptions"].get<std::string>().find("BirthYearUnknown=TRUE"), std::string::npos);
+    EXPECT_NE(petr["FMarriageDate"], 0.0);
+    const Json& olga = people["Ольга Смирнова"];
+    EXPECT_NE(olga["FOptions"].get<std::string>().find("BirthYearUnknown=TRUE"), std::string::npos);
+    EXPECT_NE(olga["FMarriageDate"], 0.0);
+
+    // Nothing changed on the server: nothing is fetched or written again.
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(0, 0, 0, 4, 2));
+}
+
+TEST_F(CliContacts, EveryFormOfTheAddressFindsTheBooks)
+{
+    FillBooks();
+    struct Case {
+        std::string url;
+        std::vector<std::string> extra;
+        int books;
+    } cases[] = {
+        {server_->Url("/"), {}, 2},
+        {server_->Url("/alice/"), {}, 2},
+        {server_->Url("/alice/friends/"), {}, 1},
+        {server_->Url("/"), {"--book", "/alice/family/"}, 1},
+        {server_->Url("/"), {"--book", server_->Url("/alice/family")}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> extra = c.extra;
+        CliResult r = Sync(c.url, extra);
+        ASSERT_EQ(r.code, 0) << c.url << "\n" << r.err;
+        EXPECT_EQ(Json::parse(r.out)["books"], c.books) << c.url;
+    }
+    CliResult missing = Sync(server_->Url("/"), {"--book", "/alice/nothing/"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("no address book"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliContacts, ChangedAndRemovedCardsKeepWhatOnlyOrlindaKnows)
+{
+    FillBooks();
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(4, 0, 0, 0, 2));
+
+    // What only Orlinda knows of Ivan: holidays, form of address, relation.
+    CliResult dump = RunCli({"dump", "--kind", "users", users_});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    Json people = Json::parse(dump.out);
+    for (Json& p : people)
+        if (p["FDisplayName"] == "Иван Петров") {
+            p["FHolidays"] = "12=+\r\n";
+            p["FOptions"] = p["FOptions"].get<std::string>() + "FStyle=1\r\nFTarget=3\r\n";
+        }
+    WriteFile(root_.File("people.json"), people.dump());
+    CliResult built = RunCli({"build", "--kind", "users", root_.File("people.json"), users_});
+    ASSERT_EQ(built.code, 0) << built.err;
+
+    server_->PutCard("friends", "ivan.vcf",
+                     Card("3.0", "ivan-1", "FN:Иван Петрович Петров\r\nBDAY:1980-04-15\r\nEMAIL:ivan@new.example\r\nGENDER:M\r\n"));
+    server_->DeleteCard("family", "old.vcf");
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(0, 1, 1, 2, 2));
+
+    auto byName = People();
+    ASSERT_EQ(byName.size(), 4u);  // the removed card's person stays
+    const Json& ivan = byName["Иван Петрович Петров"];
+    EXPECT_EQ(ivan["FEmail"], "ivan@new.example");
+    EXPECT_EQ(ivan["FHolidays"], "12=+\r\n");
+    const std::string options = ivan["FOptions"];
+    EXPECT_NE(options.find("FStyle=1"), std::string::npos) << options;
+    EXPECT_NE(options.find("FTarget=3"), std::string::npos) << options;
+    EXPECT_EQ(options.find("BirthYearUnknown"), std::string::npos) << options;
+    EXPECT_NE(byName["Ольга Смирнова"]["FOptions"].get<std::string>().find("CardRemoved=1"), std::string::npos);
+    EXPECT_EQ(byName["Мария Иванова"]["FOptions"].get<std::string>().find("CardRemoved"), std::string::npos);
+
+    // Marked once only.
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(0, 0, 0, 3, 2));
+}
+
+TEST_F(CliContacts, ATokenTheServerNoLongerKnowsMeansAFullResync)
+{
+    FillBooks();
+    EXPECT_EQ(Counts(Sync(server_->Url("/alice/friends/"))), Expect(2, 0, 0, 0, 1));
+    Json state = Json::parse(ReadFile(state_));
+    for (auto& [key, book] : state["books"].items())
+        book["token"] = "http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000";
+    WriteFile(state_, state.dump());
+    server_->DeleteCard("friends", "maria.vcf");
+    EXPECT_EQ(Counts(Sync(server_->Url("/alice/friends/"))), Expect(0, 0, 1, 1, 1));
+    Json after = Json::parse(ReadFile(state_));
+    for (auto& [key, book] : after["books"].items()) {
+        EXPECT_NE(book["token"].get<std::string>().find("radicale"), std::string::npos);
+        EXPECT_NE(book["token"], "http://radicale.org/ns/sync/0000000000000000000000000000000000000000000000000000000000000000");
+        EXPECT_EQ(book["cards"].size(), 1u);
+    }
+}
+
+TEST_F(CliContacts, AWrongPasswordOrAPlainConnectionChangesNothing)
+{
+    FillBooks();
+    CliResult wrong = Sync(server_->Url(), {}, "wrong");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_NE(wrong.err.find("401"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("nothing was changed"), std::string::npos) << wrong.err;
+    EXPECT_TRUE(ReadFile(users_).empty());
+    EXPECT_TRUE(ReadFile(state_).empty());
+
+    // Without "none" the password never goes over plain HTTP.
+    for (const char* security : {"auto", "ssl"}) {
+        CliResult plain = Sync(server_->Url(), {"--security", security});
+        EXPECT_EQ(plain.code, 1) << security;
+        EXPECT_NE(plain.err.find("https"), std::string::npos) << plain.err;
+        EXPECT_TRUE(ReadFile(users_).empty());
+    }
+}
+
+TEST_F(CliContacts, AServerFailingHalfWayChangesNothing)
+{
+    FillBooks();
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(4, 0, 0, 0, 2));
+    const std::string users = ReadFile(users_);
+    const std::string state = ReadFile(state_);
+
+    // A change in the book read first, and the one read after it the server cannot read
+    // any more: the first book's change is fetched, then the run fails.
+    const std::vector<std::string> order = server_->Books();
+    server_->PutCard(order[0], "new.vcf", Card("3.0", "new-5", "FN:Новый Человек\r\n"));
+    WriteFile(server_->Storage("/alice/" + order[1] + "/broken.vcf"), "BEGIN:VCARD\r\nthis is no card\r\n");
+    CliResult r = Sync(server_->Url());
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("/alice/" + order[1] + "/: 500"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(users_), users);
+    EXPECT_EQ(ReadFile(state_), state);
+}
