@@ -9,7 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <sys/wait.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -117,6 +119,23 @@ protected:
         if (extra.empty() || extra.front() != "--security")
             args.insert(args.end(), {"--security", "none"});
         return RunCli(args, CliOptions::WithEnvironment("ORLINDA_DAV_PASSWORD=" + ShellQuote(password)));
+    }
+    // The same run with writes to files refused as on a full disk (the output goes through
+    // a pipe, which the limit does not reach).
+    CliResult SyncOnAFullDisk(const std::string& url)
+    {
+        TempDir io;
+        std::string command = "( trap '' XFSZ; ulimit -f 0; exec env ORLINDA_DAV_PASSWORD=secret " + ShellQuote(CliPath());
+        for (const std::string& a : {std::string("--data"), root_.Path(), std::string("contacts"), std::string("sync"),
+                                     std::string("--url"), url, std::string("--user"), std::string("alice"),
+                                     std::string("--security"), std::string("none")})
+            command += " " + ShellQuote(a);
+        command += " 2>&1 </dev/null; ) | cat >" + ShellQuote(io.File("out"));
+        CliResult r;
+        const int status = std::system(("bash -c " + ShellQuote(command + "; exit ${PIPESTATUS[0]}")).c_str());
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = ReadFile(io.File("out"));
+        return r;
     }
     static Json Counts(const CliResult& r)
     {
@@ -302,4 +321,27 @@ TEST_F(CliContacts, AServerFailingHalfWayChangesNothing)
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(users_), users);
     EXPECT_EQ(ReadFile(state_), state);
+}
+
+TEST_F(CliContacts, WhatCannotBeWrittenIsReportedAndNothingIsLost)
+{
+    FillBooks();
+    // users.dat cannot be written: neither it nor the sync state is there afterwards.
+    CliResult full = SyncOnAFullDisk(server_->Url());
+    EXPECT_EQ(full.code, 1) << full.err;
+    EXPECT_NE(full.err.find("cannot write"), std::string::npos) << full.err;
+    EXPECT_TRUE(ReadFile(users_).empty());
+    EXPECT_TRUE(ReadFile(state_).empty());
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(4, 0, 0, 0, 2));
+
+    // The people are saved but the sync state is not: said so, and the next run, reading
+    // every card again, finds every person in place.
+    std::filesystem::remove(state_);
+    std::filesystem::create_directory(state_);
+    CliResult noState = Sync(server_->Url());
+    EXPECT_EQ(noState.code, 1);
+    EXPECT_NE(noState.err.find("sync state could not be saved"), std::string::npos) << noState.err;
+    std::filesystem::remove(state_);
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(0, 0, 0, 4, 2));
+    EXPECT_EQ(People().size(), 4u);
 }

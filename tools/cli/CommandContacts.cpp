@@ -133,8 +133,8 @@ int Run(Context& context)
         CreateFolderWithParents(AppPaths().UserFolder);
         SaveCardDavState(stateFile, state);
     } catch (const std::exception& e) {
-        std::cerr << "orlinda-cli: the people were saved, but not the sync state (" << e.what()
-                  << "); the next run reads every card again\n";
+        std::cerr << "orlinda-cli: " << (anyPeople ? "the people were saved, but " : "") << "the sync state could not be saved ("
+                  << e.what() << "); the next run reads every card again\n";
         return ExitFailure;
     }
     const Json summary{{"added", plan.counts.added},     {"updated", plan.counts.updated},
