@@ -25,6 +25,9 @@ void Build(const xmlNode* node, TXmlElement& element, int depth)
         throw Error("The XML answer is nested too deeply");
     element.ns = node->ns ? Chars(node->ns->href) : std::string();
     element.name = Chars(node->name);
+    // An undeclared prefix leaves the element without a namespace, its name prefixed.
+    if (!node->ns && element.name.find(':') != std::string::npos)
+        throw Error("The XML answer uses an undeclared namespace prefix in <" + element.name + ">");
     for (const xmlNode* child = node->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE) {
             element.children.emplace_back();
