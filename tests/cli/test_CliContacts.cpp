@@ -32,12 +32,17 @@ bool HaveRadicale()
 // One Radicale server: users alice (password "secret") and bob, plain HTTP on 127.0.0.1.
 class Radicale {
 public:
-    Radicale()
+    explicit Radicale(bool tls = false)
     {
         port_ = FreePort();
+        std::string tlsLines;
+        if (tls) {
+            ca_ = std::make_unique<TestCA>(dir_.Path());
+            tlsLines = "ssl = True\ncertificate = " + ca_->CertFile + "\nkey = " + ca_->KeyFile + "\n";
+        }
         WriteFile(dir_.File("users"), "alice:secret\nbob:other\n");
-        WriteFile(dir_.File("config"), "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) +
-                                           "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + dir_.File("users") +
+        WriteFile(dir_.File("config"), "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) + "\n" + tlsLines +
+                                           "[auth]\ntype = htpasswd\nhtpasswd_filename = " + dir_.File("users") +
                                            "\nhtpasswd_encryption = plain\ndelay = 0\n[storage]\nfilesystem_folder = " +
                                            dir_.File("collections") + "\n[rights]\ntype = owner_only\n"
                                            "[logging]\nlevel = warning\n");
@@ -46,12 +51,16 @@ public:
         if (!WaitForPort(port_, 20000))
             throw std::runtime_error("Radicale did not start: " + ReadFile(dir_.File("radicale.log")));
     }
-    std::string Url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path = "/") const
+    {
+        return (ca_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + path;
+    }
+    const TestCA* CA() const { return ca_.get(); }
     std::string Storage(const std::string& path) const { return dir_.File("collections/collection-root" + path); }
 
     void Curl(const std::string& args) const
     {
-        RunCommand("curl -sS -f -o /dev/null -u alice:secret " + args);
+        RunCommand("curl -sS -f -o /dev/null -u alice:secret " + (ca_ ? "--cacert " + ShellQuote(ca_->CAFile) + " " : std::string()) + args);
     }
     void MakeBook(const std::string& name) const
     {
@@ -68,7 +77,7 @@ public:
     // The address books in the order the server lists them.
     std::vector<std::string> Books() const
     {
-        RunCommand("curl -sS -f -u alice:secret -X PROPFIND -H 'Depth: 1' -o " + ShellQuote(dir_.File("listing.xml")) + " " +
+        RunCommand("curl -sS -f -u alice:secret " + (ca_ ? "--cacert " + ShellQuote(ca_->CAFile) + " " : std::string()) + "-X PROPFIND -H 'Depth: 1' -o " + ShellQuote(dir_.File("listing.xml")) + " " +
                    ShellQuote(Url("/alice/")));
         const std::string listing = ReadFile(dir_.File("listing.xml"));
         std::vector<std::pair<size_t, std::string>> found;
@@ -85,6 +94,7 @@ public:
 private:
     TempDir dir_;
     int port_ = 0;
+    std::unique_ptr<TestCA> ca_;
     std::unique_ptr<Process> process_;
 };
 
@@ -344,4 +354,36 @@ TEST_F(CliContacts, WhatCannotBeWrittenIsReportedAndNothingIsLost)
     std::filesystem::remove(state_);
     EXPECT_EQ(Counts(Sync(server_->Url())), Expect(0, 0, 0, 4, 2));
     EXPECT_EQ(People().size(), 4u);
+}
+
+TEST_F(CliContacts, OverHttpsTheCertificateIsCheckedOrTrustedByItsFingerprint)
+{
+    server_.reset();
+    server_ = std::make_unique<Radicale>(true);
+    FillBooks();
+    auto run = [&](const std::vector<std::string>& extra, const std::string& environment) {
+        std::vector<std::string> args = {"--data", root_.Path(), "contacts", "sync", "--url", server_->Url(), "--user", "alice"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunCli(args, CliOptions::WithEnvironment(environment + " ORLINDA_DAV_PASSWORD=secret"));
+    };
+    // An authority the system does not know: refused, with the reason; nothing written.
+    CliResult unknown = run({}, "-u ORLINDA_CA_FILE");
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("certificate"), std::string::npos) << unknown.err;
+    EXPECT_TRUE(ReadFile(users_).empty());
+
+    // Our own authority through ORLINDA_CA_FILE: auto and ssl both go over TLS.
+    const std::string ca = "ORLINDA_CA_FILE=" + ShellQuote(server_->CA()->CAFile);
+    EXPECT_EQ(Counts(run({}, ca)), Expect(4, 0, 0, 0, 2));
+    EXPECT_EQ(Counts(run({"--security", "ssl"}, ca)), Expect(0, 0, 0, 4, 2));
+
+    // The server's own certificate trusted by its fingerprint.
+    RunCommand("openssl x509 -in " + ShellQuote(server_->CA()->CertFile) + " -noout -fingerprint -sha256 | cut -d= -f2 > " +
+               ShellQuote(root_.File("fingerprint")));
+    std::string fingerprint = ReadFile(root_.File("fingerprint"));
+    while (!fingerprint.empty() && (fingerprint.back() == '\n' || fingerprint.back() == '\r'))
+        fingerprint.pop_back();
+    EXPECT_EQ(Counts(run({"--trust", fingerprint}, "-u ORLINDA_CA_FILE")), Expect(0, 0, 0, 4, 2));
+    CliResult otherPrint = run({"--trust", std::string(64, 'A')}, "-u ORLINDA_CA_FILE");
+    EXPECT_EQ(otherPrint.code, 1);
 }
