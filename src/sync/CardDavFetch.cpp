@@ -13,6 +13,7 @@ namespace orlinda {
 namespace {
 
 constexpr size_t kMultigetBatch = 100;
+constexpr int kMaxParts = 10000;
 
 struct TListed {
     std::string href;
@@ -24,6 +25,7 @@ struct TListing {
     std::vector<std::string> gone;         // HrefKeys reported removed
     std::string token;
     bool tokenRefused = false;
+    bool truncated = false;  // the server gave part of the changes: ask again from the token
 };
 
 TXmlElement ParseAnswer(const std::string& method, const TDavResponse& response)
@@ -82,8 +84,10 @@ TListing SyncCollection(TDavClient& dav, const TAddressBookInfo& book, const std
     const std::string bookKey = HrefKey(book.url);
     for (const TDavEntry& entry : entries) {
         const std::string key = HrefKey(ResolveHref(response.url, entry.href));
-        if (IsBookItself(bookKey, key))
+        if (IsBookItself(bookKey, key)) {
+            listing.truncated = entry.status == 507;
             continue;
+        }
         if (entry.status == 404) {
             listing.gone.push_back(key);
             continue;
@@ -163,6 +167,22 @@ TBookChanges FetchBookChanges(TDavClient& dav, const TAddressBookInfo& book, con
         if (listing.tokenRefused) {
             listing = SyncCollection(dav, book, std::string());
             full = true;
+        }
+        // A server that hands out the changes in parts says so (507 for the book itself):
+        // the rest comes from the token of each part.
+        for (int part = 0; listing.truncated && !listing.token.empty(); ++part) {
+            if (part >= kMaxParts)
+                throw TDavFailure("REPORT " + book.url + ": the server keeps giving more parts of the changes");
+            TListing more = SyncCollection(dav, book, listing.token);
+            if (more.tokenRefused)
+                throw TDavFailure("REPORT " + book.url + ": the server refused the token it had just given");
+            for (const std::string& key : more.gone)
+                listing.cards.erase(key);
+            for (auto& [key, card] : more.cards)
+                listing.cards[key] = std::move(card);
+            listing.gone.insert(listing.gone.end(), more.gone.begin(), more.gone.end());
+            listing.token = more.token;
+            listing.truncated = more.truncated;
         }
     } else {
         listing = ListEtags(dav, book);

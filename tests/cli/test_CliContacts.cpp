@@ -1,6 +1,7 @@
 // orlinda-cli contacts sync against a real CardDAV server: Radicale from Debian's packages,
 // started on a free loopback port with its own folder and users for each test.
 #include "support/LoopbackPeers.h"
+#include "support/Radicale.h"
 #include "support/RunCli.h"
 #include "support/TempDir.h"
 #include "support/XdgSandbox.h"
@@ -21,82 +22,6 @@ using namespace orlinda::test;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool HaveRadicale()
-{
-    return ::access(kPython, X_OK) == 0 && std::system("/usr/bin/python3 -c 'import radicale' 2>/dev/null") == 0;
-}
-
-// One Radicale server: users alice (password "secret") and bob, plain HTTP on 127.0.0.1.
-class Radicale {
-public:
-    explicit Radicale(bool tls = false)
-    {
-        port_ = FreePort();
-        std::string tlsLines;
-        if (tls) {
-            ca_ = std::make_unique<TestCA>(dir_.Path());
-            tlsLines = "ssl = True\ncertificate = " + ca_->CertFile + "\nkey = " + ca_->KeyFile + "\n";
-        }
-        WriteFile(dir_.File("users"), "alice:secret\nbob:other\n");
-        WriteFile(dir_.File("config"), "[server]\nhosts = 127.0.0.1:" + std::to_string(port_) + "\n" + tlsLines +
-                                           "[auth]\ntype = htpasswd\nhtpasswd_filename = " + dir_.File("users") +
-                                           "\nhtpasswd_encryption = plain\ndelay = 0\n[storage]\nfilesystem_folder = " +
-                                           dir_.File("collections") + "\n[rights]\ntype = owner_only\n"
-                                           "[logging]\nlevel = warning\n");
-        process_ = std::make_unique<Process>(std::vector<std::string>{kPython, "-m", "radicale", "--config", dir_.File("config")},
-                                             dir_.File("radicale.log"));
-        if (!WaitForPort(port_, 20000))
-            throw std::runtime_error("Radicale did not start: " + ReadFile(dir_.File("radicale.log")));
-    }
-    std::string Url(const std::string& path = "/") const
-    {
-        return (ca_ ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port_) + path;
-    }
-    const TestCA* CA() const { return ca_.get(); }
-    std::string Storage(const std::string& path) const { return dir_.File("collections/collection-root" + path); }
-
-    void Curl(const std::string& args) const
-    {
-        RunCommand("curl -sS -f -o /dev/null -u alice:secret " + (ca_ ? "--cacert " + ShellQuote(ca_->CAFile) + " " : std::string()) + args);
-    }
-    void MakeBook(const std::string& name) const
-    {
-        Curl("-X MKCOL -H 'Content-Type: application/xml' --data '<?xml version=\"1.0\"?><mkcol xmlns=\"DAV:\" "
-             "xmlns:C=\"urn:ietf:params:xml:ns:carddav\"><set><prop><resourcetype><collection/><C:addressbook/>"
-             "</resourcetype><displayname>" + name + "</displayname></prop></set></mkcol>' " + ShellQuote(Url("/alice/" + name + "/")));
-    }
-    void PutCard(const std::string& book, const std::string& file, const std::string& vcard) const
-    {
-        WriteFile(dir_.File("card.vcf"), vcard);
-        Curl("-X PUT -H 'Content-Type: text/vcard' --data-binary @" + ShellQuote(dir_.File("card.vcf")) + " " +
-             ShellQuote(Url("/alice/" + book + "/" + file)));
-    }
-    // The address books in the order the server lists them.
-    std::vector<std::string> Books() const
-    {
-        RunCommand("curl -sS -f -u alice:secret " + (ca_ ? "--cacert " + ShellQuote(ca_->CAFile) + " " : std::string()) + "-X PROPFIND -H 'Depth: 1' -o " + ShellQuote(dir_.File("listing.xml")) + " " +
-                   ShellQuote(Url("/alice/")));
-        const std::string listing = ReadFile(dir_.File("listing.xml"));
-        std::vector<std::pair<size_t, std::string>> found;
-        for (const char* book : {"friends", "family"})
-            found.emplace_back(listing.find(std::string("/alice/") + book + "/"), book);
-        std::sort(found.begin(), found.end());
-        return {found[0].second, found[1].second};
-    }
-    void DeleteCard(const std::string& book, const std::string& file) const
-    {
-        Curl("-X DELETE " + ShellQuote(Url("/alice/" + book + "/" + file)));
-    }
-
-private:
-    TempDir dir_;
-    int port_ = 0;
-    std::unique_ptr<TestCA> ca_;
-    std::unique_ptr<Process> process_;
-};
 
 std::string Card(const std::string& version, const std::string& uid, const std::string& lines)
 {
@@ -322,7 +247,7 @@ TEST_F(CliContacts, AServerFailingHalfWayChangesNothing)
 
     // A change in the book read first, and the one read after it the server cannot read
     // any more: the first book's change is fetched, then the run fails.
-    const std::vector<std::string> order = server_->Books();
+    const std::vector<std::string> order = server_->Books({"friends", "family"});
     server_->PutCard(order[0], "new.vcf", Card("3.0", "new-5", "FN:Новый Человек\r\n"));
     WriteFile(server_->Storage("/alice/" + order[1] + "/broken.vcf"), "BEGIN:VCARD\r\nthis is no card\r\n");
     CliResult r = Sync(server_->Url());
@@ -386,4 +311,17 @@ TEST_F(CliContacts, OverHttpsTheCertificateIsCheckedOrTrustedByItsFingerprint)
     EXPECT_EQ(Counts(run({"--trust", fingerprint}, "-u ORLINDA_CA_FILE")), Expect(0, 0, 0, 4, 2));
     CliResult otherPrint = run({"--trust", std::string(64, 'A')}, "-u ORLINDA_CA_FILE");
     EXPECT_EQ(otherPrint.code, 1);
+}
+
+TEST_F(CliContacts, APersonAlreadyInTheListIsLinkedToTheirCardNotAddedTwice)
+{
+    FillBooks();
+    WriteFile(root_.File("ivan.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Иван Петров\r\nEMAIL:old@example.org\r\nEND:VCARD\r\n");
+    CliResult imported = RunCli({"--data", root_.Path(), "import-vcard", root_.File("ivan.vcf")});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(Counts(Sync(server_->Url())), Expect(3, 1, 0, 0, 2));
+    auto people = People();
+    ASSERT_EQ(people.size(), 4u);
+    EXPECT_EQ(people["Иван Петров"]["FEmail"], "ivan@example.org");
+    EXPECT_NE(people["Иван Петров"]["FOptions"].get<std::string>().find("CardUID=ivan-1"), std::string::npos);
 }
