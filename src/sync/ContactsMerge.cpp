@@ -60,14 +60,14 @@ void TakeCardFields(const TIdentity& card, bool sexGiven, TIdentity& person)
 
 } // namespace
 
-TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, const TIdentityList& people)
+TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, TIdentityList& people)
 {
     TContactsPlan plan;
-    std::unordered_map<std::string, const TIdentity*> byUid;
-    std::unordered_map<std::u16string, const TIdentity*> unlinkedByName;
+    std::unordered_map<std::string, TIdentity*> byUid;
+    std::unordered_map<std::u16string, TIdentity*> unlinkedByName;
     std::unordered_set<std::string> keys;
     for (int i = 0; i < people.Count(); ++i) {
-        const TIdentity* person = people.Get(i);
+        TIdentity* person = people.Get(i);
         keys.insert(person->FName);
         const std::string uid = person->Option(IdentityOptions::CardUid);
         if (!uid.empty())
@@ -109,7 +109,7 @@ TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, const TIdentit
                 continue;
             }
 
-            const TIdentity* person = nullptr;
+            TIdentity* person = nullptr;
             if (auto linked = byUid.find(uid); linked != byUid.end())
                 person = linked->second;
             else if (auto named = unlinkedByName.find(TrimWide(fields->FDisplayName)); named != unlinkedByName.end()) {
@@ -123,7 +123,7 @@ TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, const TIdentit
                     auto copy = std::make_unique<TIdentity>();
                     copy->Assign(person);
                     at = updateOf.emplace(person, plan.updates.size()).first;
-                    plan.updates.emplace_back(const_cast<TIdentity*>(person), std::move(copy));
+                    plan.updates.emplace_back(person, std::move(copy));
                 }
                 TIdentity& updated = *plan.updates[at->second].second;
                 TakeCardFields(*fields, sexGiven, updated);
@@ -153,13 +153,13 @@ TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, const TIdentit
             auto linked = byUid.find(uid);
             if (linked == byUid.end())
                 continue;
-            const TIdentity* person = linked->second;
+            TIdentity* person = linked->second;
             auto at = updateOf.find(person);
             if (at == updateOf.end()) {
                 auto copy = std::make_unique<TIdentity>();
                 copy->Assign(person);
                 at = updateOf.emplace(person, plan.updates.size()).first;
-                plan.updates.emplace_back(const_cast<TIdentity*>(person), std::move(copy));
+                plan.updates.emplace_back(person, std::move(copy));
             }
             plan.updates[at->second].second->SetOption(IdentityOptions::CardRemoved, "1");
         }

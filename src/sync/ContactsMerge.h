@@ -38,8 +38,9 @@ struct TContactsPlan {
 };
 
 // Plans the merge of the books' changes into the people; fills in the UIDs of the changed
-// cards in each book's state. Nothing is changed in the list.
-TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, const TIdentityList& people);
+// cards in each book's state. Nothing is changed in the list (the plan points at people
+// it is to change).
+TContactsPlan PlanContactsMerge(std::vector<TBookChanges>& books, TIdentityList& people);
 
 // Takes the plan over into the project and writes users.dat once (not at all when the
 // plan changes nothing). False when users.dat could not be written.
