@@ -10,7 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
+#include <memory>
+#include <string>
 
 using namespace orlinda;
 using namespace orlinda::test;
@@ -42,10 +43,21 @@ struct Setup {
     }
 };
 
-Setup& Shared()
+// The server and its cards, made once; null (with the reason) when that failed.
+Setup* Shared(benchmark::State& state)
 {
-    static Setup setup;
-    return setup;
+    static std::unique_ptr<Setup> setup;
+    static std::string failure;
+    if (!setup && failure.empty()) {
+        try {
+            setup = std::make_unique<Setup>();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    if (!setup)
+        state.SkipWithError(failure.c_str());
+    return setup.get();
 }
 
 void BM_FirstSync(benchmark::State& state)
@@ -54,7 +66,10 @@ void BM_FirstSync(benchmark::State& state)
         state.SkipWithError("Radicale is not installed");
         return;
     }
-    Setup& setup = Shared();
+    Setup* shared = Shared(state);
+    if (!shared)
+        return;
+    Setup& setup = *shared;
     for (auto _ : state) {
         TDavClient dav("alice", "secret", TDavSecurity::None, "");
         std::vector<TBookChanges> books{FetchBookChanges(dav, setup.book, TCardDavBook{})};
@@ -73,7 +88,10 @@ void BM_IncrementalSyncOneChangedCard(benchmark::State& state)
         state.SkipWithError("Radicale is not installed");
         return;
     }
-    Setup& setup = Shared();
+    Setup* shared = Shared(state);
+    if (!shared)
+        return;
+    Setup& setup = *shared;
     TDavClient dav("alice", "secret", TDavSecurity::None, "");
     TBookChanges first = FetchBookChanges(dav, setup.book, TCardDavBook{});
     std::vector<TBookChanges> all{first};
