@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace orlinda {
 
@@ -191,6 +192,16 @@ bool SameHost(const std::string& a, const std::string& b)
 std::string HrefKey(const std::string& url)
 {
     return PercentDecode(ParseURL(url).Path);
+}
+
+bool SameCollectionPath(const std::string& a, const std::string& b)
+{
+    auto strip = [](std::string_view s) {
+        while (!s.empty() && s.back() == '/')
+            s.remove_suffix(1);
+        return s;
+    };
+    return strip(a) == strip(b);
 }
 
 } // namespace orlinda

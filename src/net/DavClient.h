@@ -85,5 +85,7 @@ bool SameHost(const std::string& a, const std::string& b);
 // The path of the address with any percent-encoding undone, for comparing hrefs that
 // servers write in different forms.
 std::string HrefKey(const std::string& url);
+// Whether two paths (HrefKeys) name the same collection, a trailing slash or not.
+bool SameCollectionPath(const std::string& a, const std::string& b);
 
 } // namespace orlinda

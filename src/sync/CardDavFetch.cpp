@@ -49,16 +49,6 @@ std::vector<TDavEntry> EntriesOf(const std::string& method, const TDavResponse& 
     }
 }
 
-bool IsBookItself(const std::string& bookKey, const std::string& hrefKey)
-{
-    auto strip = [](std::string s) {
-        while (!s.empty() && s.back() == '/')
-            s.pop_back();
-        return s;
-    };
-    return strip(bookKey) == strip(hrefKey);
-}
-
 TListing SyncCollection(TDavClient& dav, const TAddressBookInfo& book, const std::string& token)
 {
     const std::string body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -84,7 +74,7 @@ TListing SyncCollection(TDavClient& dav, const TAddressBookInfo& book, const std
     const std::string bookKey = HrefKey(book.url);
     for (const TDavEntry& entry : entries) {
         const std::string key = HrefKey(ResolveHref(response.url, entry.href));
-        if (IsBookItself(bookKey, key)) {
+        if (SameCollectionPath(bookKey, key)) {
             listing.truncated = entry.status == 507;
             continue;
         }
@@ -112,7 +102,7 @@ TListing ListEtags(TDavClient& dav, const TAddressBookInfo& book)
     const std::string bookKey = HrefKey(book.url);
     for (const TDavEntry& entry : entries) {
         const std::string key = HrefKey(ResolveHref(response.url, entry.href));
-        if (IsBookItself(bookKey, key) || !entry.prop)
+        if (SameCollectionPath(bookKey, key) || !entry.prop)
             continue;
         const TXmlElement* type = entry.prop->Child(DavNamespace, "resourcetype");
         if (type && type->Child(DavNamespace, "collection"))

@@ -59,13 +59,7 @@ std::string Help()
 
 bool SameBook(const std::string& bookUrl, const std::string& wanted)
 {
-    auto strip = [](std::string s) {
-        while (!s.empty() && s.back() == '/')
-            s.pop_back();
-        return s;
-    };
-    const std::string key = strip(HrefKey(bookUrl));
-    return key == strip(HrefKey(ResolveHref(bookUrl, wanted))) || strip(bookUrl) == strip(wanted);
+    return SameCollectionPath(HrefKey(bookUrl), HrefKey(ResolveHref(bookUrl, wanted)));
 }
 
 int Run(Context& context)
