@@ -17,6 +17,7 @@ packages=(
   hunspell hunspell-ru lintian man-db groff-base qt6-translations-l10n
   dbus dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql postgresql-client sqlite3 wrk
+  libxml2-dev python3-radicale
 )
 
 missing=()

@@ -347,6 +347,56 @@ bool ParseVCardDate(const std::string& input, TVCardDate& date)
     return true;
 }
 
+TSexGuess ReadVCardFields(const TVCard& card, TIdentity& person, std::vector<std::string>& notes)
+{
+    const TSexGuess sex = CardSex(card, CardName(card));
+    person.SetSex(sex.sex);
+
+    TVCardDate date;
+    if (CardDate(card, card.FindAll("BDAY"), date, notes, "birthday")) {
+        person.FBirthday = StoredDate(date);
+        SetBirthYearUnknown(person, !date.yearKnown);
+    }
+    auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
+                                      "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY"});
+    for (const TVCardProperty* p : Labelled(card, "X-ABDATE", "anniversary"))
+        anniversaries.push_back(p);
+    const std::vector<TVCardProperty> androidDates = AndroidEvents(card, "1");
+    for (const TVCardProperty& p : androidDates)
+        anniversaries.push_back(&p);
+    if (CardDate(card, anniversaries, date, notes, "wedding date")) {
+        person.FMarriageDate = StoredDate(date);
+        person.FMarriageCongrat = 1;
+        SetMarriageYearUnknown(person, !date.yearKnown);
+    }
+
+    const std::string email = PreferredEmail(card);
+    person.FEmail = ToCp1251(email);
+    if (Cp1251ToUtf8(person.FEmail) != email) {
+        person.FEmail.clear();
+        notes.push_back("e-mail address with characters that cannot be stored: " + email);
+    } else if (!email.empty() && !IsValidMailbox(email, false)) {
+        // A line break or a blank would end up in the mail server's commands.
+        person.FEmail.clear();
+        notes.push_back("not an e-mail address a mail server takes: " + OneLine(email));
+    }
+    if (const std::string vk = VkontakteUrl(card); !vk.empty()) {
+        person.SetOption(IdentityOptions::URLVkontakte, ToCp1251(vk));
+        person.SetIntOption(IdentityOptions::CongratType, 1);
+    }
+    return sex;
+}
+
+std::u16string VCardName(const TVCard& card)
+{
+    return CardName(card);
+}
+
+std::string VCardUid(const TVCard& card)
+{
+    return CardUid(card);
+}
+
 TVCardSource ReadVCardSource(const std::string& fileName)
 {
     TVCardSource source;
@@ -470,43 +520,9 @@ TVCardImportPlan PlanVCardImport(const std::vector<TVCardSource>& sources, const
             auto person = std::make_unique<TIdentity>();
             person->FName = FreshKey(usedKeys);
             person->FDisplayName = entry.name;
-            const TSexGuess sex = CardSex(card, entry.name);
-            person->SetSex(sex.sex);
+            const TSexGuess sex = ReadVCardFields(card, *person, entry.notes);
             entry.sex = sex.sex;
             entry.sexClue = sex.clue;
-
-            TVCardDate date;
-            if (CardDate(card, card.FindAll("BDAY"), date, entry.notes, "birthday")) {
-                person->FBirthday = StoredDate(date);
-                SetBirthYearUnknown(*person, !date.yearKnown);
-            }
-            auto anniversaries = AnyOf(card, {"ANNIVERSARY", "X-ANNIVERSARY", "X-EVOLUTION-ANNIVERSARY",
-                                              "X-MS-ANNIVERSARY", "X-KADDRESSBOOK-X-ANNIVERSARY"});
-            for (const TVCardProperty* p : Labelled(card, "X-ABDATE", "anniversary"))
-                anniversaries.push_back(p);
-            const std::vector<TVCardProperty> androidDates = AndroidEvents(card, "1");
-            for (const TVCardProperty& p : androidDates)
-                anniversaries.push_back(&p);
-            if (CardDate(card, anniversaries, date, entry.notes, "wedding date")) {
-                person->FMarriageDate = StoredDate(date);
-                person->FMarriageCongrat = 1;
-                SetMarriageYearUnknown(*person, !date.yearKnown);
-            }
-
-            const std::string email = PreferredEmail(card);
-            person->FEmail = ToCp1251(email);
-            if (Cp1251ToUtf8(person->FEmail) != email) {
-                person->FEmail.clear();
-                entry.notes.push_back("e-mail address with characters that cannot be stored: " + email);
-            } else if (!email.empty() && !IsValidMailbox(email, false)) {
-                // A line break or a blank would end up in the mail server's commands.
-                person->FEmail.clear();
-                entry.notes.push_back("not an e-mail address a mail server takes: " + OneLine(email));
-            }
-            if (const std::string vk = VkontakteUrl(card); !vk.empty()) {
-                person->SetOption(IdentityOptions::URLVkontakte, ToCp1251(vk));
-                person->SetIntOption(IdentityOptions::CongratType, 1);
-            }
 
             const size_t index = plan.people.size();
             importedByKey.emplace(key, index);

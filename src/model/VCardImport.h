@@ -76,6 +76,19 @@ bool ChangePlannedSex(TVCardImportPlan& plan, size_t added, char sex);
 // The plan's people are moved out.
 bool ApplyVCardImport(TVCardImportPlan& plan, TProject& project);
 
+struct TVCard;
+
+// What a card says of a person, written into it: sex (the card's, else the one its name
+// tells, else none), birthday and wedding date with their year-unknown marks (a wedding date
+// also turns its greeting on), the preferred e-mail address, a VKontakte page. The name is
+// not set. Notes tell what of the card could not be taken over. Returns the sex and what
+// told it (TSexClue::Card when the card names one).
+TSexGuess ReadVCardFields(const TVCard& card, TIdentity& person, std::vector<std::string>& notes);
+// The card's display name (FN, else N as "Given Additional Family"); empty when none.
+std::u16string VCardName(const TVCard& card);
+// The card's UID, trimmed and in lower case; empty when none.
+std::string VCardUid(const TVCard& card);
+
 // A vCard date: "1985-03-14", "19850314", "--0314", "--03-14", with or without a time;
 // yearKnown false for the forms without a year (and for the years 0000 and 1604 that
 // some exporters put instead of none). False when it is no date.

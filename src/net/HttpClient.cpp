@@ -548,7 +548,11 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
         }
     }
 
-    // Header lines.
+    // Header lines. An HTTP/1.0 server closes the connection after its answer unless it
+    // says keep-alive: such a connection is never used again (a request with a body sent
+    // over it would be lost).
+    const bool http10 = StartsWithNoCase(statusLine, "HTTP/1.0");
+    bool keepAliveSaid = false;
     std::string encoding;
     int64_t contentLength = -1;
     if (!headers_.empty()) {
@@ -591,9 +595,13 @@ bool THTTPClient::DoRequest(const std::string& method, const std::string& url)
             } else if (StartsWithNoCase(line, "CONNECTION:")) {
                 if (Upper(HeaderValue(line)).find("CLOSE") != std::string::npos)
                     closeAfter = true;
+                if (Upper(HeaderValue(line)).find("KEEP-ALIVE") != std::string::npos)
+                    keepAliveSaid = true;
             }
         }
     }
+    if (http10 && !keepAliveSaid)
+        closeAfter = true;
 
     // The body: the time-out, and a second more for every KiB that arrives, so a long
     // download at a fair rate goes on while a drip of bytes ends.
