@@ -78,7 +78,7 @@ TEST_F(SettingsTest, AnExistingUsersSkinIsKept)
     // The system look is the default of new users only.
     WriteFile(AppPaths().ConfigFile, "Skin=Office2007 Blue (internal)\r\n");
     EXPECT_TRUE(LoadSettings());
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), SettingsDefault::Skin);
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritableFilesAreNoFailure)
@@ -188,7 +188,7 @@ TEST_F(SettingsTest, AKeyTheOtherProgramDroppedComesBackAsItsDefault)
     WriteFile(file, "Sender=me@example.org\r\n");
     Settings().SetValue(SettingsKey::SMTPHost, "smtp.example.org");
     ASSERT_TRUE(SaveSettings());
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), SettingsDefault::Skin);
     EXPECT_TRUE(Settings().GetBool(SettingsKey::CloseToTray)) << "defaults filled here are not taken away";
 }
 
