@@ -78,7 +78,7 @@ TEST_F(SettingsTest, AnExistingUsersSkinIsKept)
     // The system look is the default of new users only.
     WriteFile(AppPaths().ConfigFile, "Skin=Office2007 Blue (internal)\r\n");
     EXPECT_TRUE(LoadSettings());
-    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), SettingsDefault::Skin);
+    EXPECT_EQ(Settings().GetValue(SettingsKey::Skin), "Office2007 Blue (internal)");
 }
 
 TEST_F(SettingsTest, UnreadableOrUnwritableFilesAreNoFailure)

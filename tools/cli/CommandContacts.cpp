@@ -80,7 +80,7 @@ int Run(Context& context)
     const std::string url = parsed.Get("--url");
     const std::string user = parsed.Get("--user");
 
-    std::unique_ptr<TDataFolderLock> lock = LockForWriting(AppPaths().UserFolder);
+    std::unique_ptr<TDataFolderLock> lock = LockForWriting(AppPaths().UserFolder, true);
     auto loaded = LoadProject(false);
     TProject& project = *loaded->project;
     if (ReportProblems(*loaded)) {
