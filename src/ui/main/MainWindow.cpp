@@ -20,6 +20,8 @@
 #include "ui/lists/ImageLists.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
+#include "core/Log.h"
+#include "ui/main/AutoGreetings.h"
 #include "ui/main/FeedbackFlow.h"
 #include "ui/main/HolidaysList.h"
 #include "ui/main/ListLayout.h"
@@ -71,6 +73,8 @@ const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
 const QString Information = QStringLiteral("Информация");
 const QString Attention = QStringLiteral("Внимание");
+const QString CloseAnyway = QStringLiteral("Закрыть всё равно");
+const QString DontClose = QStringLiteral("Не закрывать");
 const QString Updated = QStringLiteral("Компоненты программы успешно обновлены");
 const QString HelpNotFound = QStringLiteral("Запрашиваемая страница справки не найдена");
 const QString DialogOpen = QStringLiteral("Пока открыт диалог редактирования напоминаний или диалог подбора "
@@ -234,6 +238,10 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
         const auto* binding = dynamic_cast<const THoliminder*>(&record);
         return binding ? QString::fromStdU16String(BindingFailureText(project_->Greetings(), *binding)) : QString();
     });
+
+    // The automatic greetings: the program holds the data folder, so it sends them itself.
+    autoGreetings_ = new TAutoGreetings(*project_, this, this);
+    autoGreetings_->Start();
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
@@ -537,8 +545,25 @@ void TfrmMain::HideToTray()
     hide();
 }
 
+bool TfrmMain::ConfirmQuit()
+{
+    if (quitConfirmed_ || !autoGreetings_)
+        return true;
+    const QString question = autoGreetings_->QuitQuestion();
+    if (question.isEmpty())
+        return true;
+    HideHints();
+    const QString answer =
+        AskButtons(text::Attention, question, DialogWarning, text::CloseAnyway + QStringLiteral("|") + text::DontClose);
+    SuppressHints();
+    quitConfirmed_ = answer == text::CloseAnyway;
+    return quitConfirmed_;
+}
+
 void TfrmMain::Exit()
 {
+    if (!ConfirmQuit())
+        return;
     reallyClosing_ = true;
     close();
     QCoreApplication::quit();
@@ -549,6 +574,11 @@ void TfrmMain::SystemShutdown()
     if (shutDown_)
         return;
     TCoalescedCall::FlushAll();
+    if (autoGreetings_) {
+        const QString due = autoGreetings_->QuitQuestion();
+        if (!due.isEmpty())
+            Log("The desktop session ends with automatic greetings due: " + due.toStdString());
+    }
     try {
         if (layoutRestored_)
             SaveLayout();
@@ -556,6 +586,7 @@ void TfrmMain::SystemShutdown()
     } catch (...) {
     }
     reallyClosing_ = true;
+    quitConfirmed_ = true;
     QCoreApplication::quit();
 }
 
@@ -563,6 +594,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (Settings().GetBool(SettingsKey::CloseToTray) && !reallyClosing_) {
         HideToTray();
+        event->ignore();
+        return;
+    }
+    if (!ConfirmQuit()) {
+        reallyClosing_ = false;
         event->ignore();
         return;
     }

@@ -34,6 +34,7 @@ namespace orlinda {
 
 class TdlgNotifications;
 class TNotificationStack;
+class TAutoGreetings;
 class TFrameBar;
 class THolidaysList;
 class THTMLHelp;
@@ -114,6 +115,7 @@ public:
     THolidaysList& HolidaysList() { return *holidaysList_; }
     TListLayout& ListLayout() { return *listLayout_; }
     TStatusIndicators& Indicators() { return *indicators_; }
+    TAutoGreetings& AutoGreetings() { return *autoGreetings_; }
 
     // The actions of the lists, as the buttons and menus call them.
     QAction* ActionAddPerson() const;
@@ -144,6 +146,8 @@ public:
     // The desktop session ends or the program was told to stop (SIGTERM): the layout and
     // the settings are written, then the program ends.
     void SystemShutdown();
+    // Quitting with automatic greetings due within 12 hours asks first: true goes on.
+    bool ConfirmQuit();
 
     // --- the actions ------------------------------------------------------------------
     void AddPerson();
@@ -275,6 +279,8 @@ private:
     THolidaysList* holidaysList_ = nullptr;
     TListLayout* listLayout_ = nullptr;
     TStatusIndicators* indicators_ = nullptr;
+    TAutoGreetings* autoGreetings_ = nullptr;
+    bool quitConfirmed_ = false;
 
     QTimer* scanTimer_ = nullptr;
     QTimer* dialogTimer_ = nullptr;
