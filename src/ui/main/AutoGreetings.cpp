@@ -149,6 +149,7 @@ void TAutoGreetings::Start()
     lastTick_ = TickCount();
     SendDue();
     DayBeforeNotice();
+    emit changed();
 }
 
 void TAutoGreetings::Tick()

@@ -11,6 +11,7 @@
 #include "model/AutoSender.h"
 #include "model/ScheduleStore.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-class QMessageBox;
+
 
 namespace orlinda {
 

@@ -27,6 +27,7 @@
 #include "ui/main/ListLayout.h"
 #include "ui/main/PeopleList.h"
 #include "ui/main/RemindersList.h"
+#include "ui/main/ScheduleList.h"
 #include "ui/main/Sections.h"
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/UpdateFlow.h"
@@ -68,6 +69,7 @@ const QString Holidays = QStringLiteral("Ближайшие праздники")
 const QString Settings = QStringLiteral("Настройки программы");
 const QString Feedback = QStringLiteral("Связь с разработчиками...");
 const QString Help = QStringLiteral("Справка");
+const QString Schedule = QStringLiteral("Запланированные поздравления");
 const QString Ok = QStringLiteral("OK");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
@@ -167,6 +169,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     holidaysModel_ = new TRecordListModel(p->Bindings(), TListKind::Holidays,
                                           [p] { return p->IsLoadingBindings() || p->IsLoadingHolidays(); }, this);
 
+    autoGreetings_ = new TAutoGreetings(*project_, this, this);
     CreatePages();
     CreateBar();
     indicators_ = new TStatusIndicators(*this, statusBar());
@@ -240,7 +243,6 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     });
 
     // The automatic greetings: the program holds the data folder, so it sends them itself.
-    autoGreetings_ = new TAutoGreetings(*project_, this, this);
     autoGreetings_->Start();
 
     // 14. The snooze menu and the notification window to the project; the help.
@@ -374,6 +376,13 @@ void TfrmMain::CreatePages()
     helpView_ = new THTMLView(pages_);
     helpView_->setFrameShape(QFrame::NoFrame);
     pages_->addWidget(helpView_);
+    scheduleList_ = new TScheduleList(*project_, *autoGreetings_, pages_, this);
+    pages_->addWidget(scheduleList_->View());
+    connect(pages_, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == PageSchedule)
+            scheduleList_->Refresh();
+    });
+    connect(autoGreetings_, &TAutoGreetings::showRequested, this, &TfrmMain::ShowSchedule);
     helpTree_ = new QTreeWidget(this);
     helpTree_->hide();
 
@@ -403,6 +412,7 @@ void TfrmMain::CreateBar()
     bar_->AddEntry(text::Settings, menu.Icon(img::MenuSettings), [this](QWidget* p) { return MakeSettingsSection(p); });
     bar_->AddEntry(text::Feedback, menu.Icon(img::MenuFeedback), {});
     bar_->AddEntry(text::Help, menu.Icon(img::MenuHelp), [this](QWidget* p) { return MakeHelpSection(p); });
+    bar_->AddEntry(text::Schedule, menu.Icon(img::MenuHolidays), [this](QWidget* p) { return scheduleList_->MakeSection(p); });
     connect(bar_, &TFrameBar::titleClicked, this, &TfrmMain::EntryClicked);
     bar_->Expand(EntryPeople);
 }
@@ -497,6 +507,9 @@ void TfrmMain::EntryClicked(int entry)
         pages_->setCurrentIndex(PageHelp);
         help_->FocusFirstTopicIfNone();
         break;
+    case EntrySchedule:
+        ShowPage(PageSchedule);
+        break;
     default:
         break;
     }
@@ -543,6 +556,14 @@ void TfrmMain::HideToTray()
 {
     HideHints();
     hide();
+}
+
+void TfrmMain::ShowSchedule()
+{
+    ShowFromTray();
+    bar_->Expand(EntrySchedule);
+    ShowPage(PageSchedule);
+    scheduleList_->View()->setFocus();
 }
 
 bool TfrmMain::ConfirmQuit()

@@ -35,6 +35,7 @@ namespace orlinda {
 class TdlgNotifications;
 class TNotificationStack;
 class TAutoGreetings;
+class TScheduleList;
 class TFrameBar;
 class THolidaysList;
 class THTMLHelp;
@@ -61,6 +62,7 @@ public:
         PageHolidays = 2,
         PagePreferences = 3, // + TPreferencePage
         PageHelp = PagePreferences + PrefCount,
+        PageSchedule,
         PageCount,
     };
     // Entries of the frame bar.
@@ -71,6 +73,7 @@ public:
         EntrySettings = 3,
         EntryFeedback = 4,
         EntryHelp = 5,
+        EntrySchedule = 6,
     };
 
     struct TOptions {
@@ -116,6 +119,9 @@ public:
     TListLayout& ListLayout() { return *listLayout_; }
     TStatusIndicators& Indicators() { return *indicators_; }
     TAutoGreetings& AutoGreetings() { return *autoGreetings_; }
+    TScheduleList& ScheduleList() { return *scheduleList_; }
+    // "Запланированные поздравления": the page and its section.
+    void ShowSchedule();
 
     // The actions of the lists, as the buttons and menus call them.
     QAction* ActionAddPerson() const;
@@ -280,6 +286,7 @@ private:
     TListLayout* listLayout_ = nullptr;
     TStatusIndicators* indicators_ = nullptr;
     TAutoGreetings* autoGreetings_ = nullptr;
+    TScheduleList* scheduleList_ = nullptr;
     bool quitConfirmed_ = false;
 
     QTimer* scanTimer_ = nullptr;

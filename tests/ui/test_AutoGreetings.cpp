@@ -1,0 +1,268 @@
+// The automatic greetings of the running program: the due step at a scan hands a greeting
+// to the send queue once and the mail reaches aiosmtpd once; the section lists the
+// schedule and its actions change the states; the notice the day before; a resume from
+// suspend; the question before quitting.
+#include "support/LoopbackPeers.h"
+
+#include "core/Clock.h"
+#include "core/DateTime.h"
+#include "core/MainThread.h"
+#include "core/OptionsList.h"
+#include "greetings/SmtpThread.h"
+#include "greetings/support/Peers.h"
+#include "model/AutoGreetingSettings.h"
+#include "model/Paths.h"
+#include "model/Settings.h"
+#include "model/SettingsKeys.h"
+#include "ui/main/AutoGreetings.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/ProgramWiring.h"
+#include "ui/main/ScheduleList.h"
+#include "ui/support/QtMainThread.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace orlinda;
+
+namespace {
+
+// A wall clock the test moves; the tick runs, so the workers' waits hold.
+class MovableClock : public TClock {
+public:
+    TDateTime Now() const override { return now_ + (static_cast<double>(system_.TickCount() - start_)) / 86400000.0; }
+    uint32_t TickCount() const override { return system_.TickCount(); }
+    void Set(TDateTime now)
+    {
+        now_ = now;
+        start_ = system_.TickCount();
+    }
+
+private:
+    TDateTime now_ = 0;
+    uint32_t start_ = 0;
+    TSystemClock system_;
+};
+
+const std::u16string kAnna = u"Анна Смирнова";
+
+} // namespace
+
+class TestAutoGreetings : public QObject {
+    Q_OBJECT
+
+    MovableClock clock_;
+    std::unique_ptr<TQtMainThread> mainThread_;
+    std::unique_ptr<QTemporaryDir> root_;
+
+    std::unique_ptr<TfrmMain> MakeWindow(int smtpPort)
+    {
+        TOptionsList& s = Settings();
+        s.SetValue(SettingsKey::SMTPHost, "127.0.0.1");
+        s.SetValue(SettingsKey::SMTPPort, std::to_string(smtpPort));
+        s.SetValue(SettingsKey::Sender, "me@example.com");
+        TfrmMain::TOptions o;
+        o.files = TProjectFiles::FromAppPaths();
+        o.workers = ProgramWorkers();
+        auto mail = o.workers.mail;
+        o.workers.mail = [mail] {
+            std::unique_ptr<MailSender> m = mail();
+            if (auto* smtp = dynamic_cast<TSMTPThread*>(m.get()))
+                smtp->SetIdleWait(200);
+            return m;
+        };
+        o.hooks = ProgramHooks();
+        o.trayIcon = false;
+        auto w = std::make_unique<TfrmMain>(std::move(o));
+        ConnectProgramEvents(*w);
+        return w;
+    }
+
+    // Анна, born on the day given, with the birthday greeting going by itself at the time.
+    static TIdentity& AddAnna(TfrmMain& w, TDateTime birthday, int minutes)
+    {
+        auto p = std::make_unique<TIdentity>();
+        p->FName = "P1";
+        p->FDisplayName = kAnna;
+        p->FEmail = "anna@example.com";
+        p->FBirthday = birthday;
+        p->FSex = SexFemale;
+        TAutoSetting on;
+        on.on = true;
+        on.minutes = minutes;
+        SetAutoSetting(*p, 1, on);
+        TIdentity& anna = *p;
+        w.Project().Identities().Add(std::move(p));
+        return anna;
+    }
+
+private slots:
+    void init()
+    {
+        mainThread_ = std::make_unique<TQtMainThread>();
+        SetMainThread(mainThread_.get());
+        clock_.Set(EncodeDateTime(2026, 3, 10, 9, 0, 0));
+        SetClock(&clock_);
+        root_ = std::make_unique<QTemporaryDir>();
+        SetDataRoot(root_->path().toStdString());
+        CreateFolders();
+        Settings().Clear();
+        LoadSettings();
+    }
+
+    void cleanup()
+    {
+        Settings().Clear();
+        SetDataRoot("");
+        root_.reset();
+        SetClock(nullptr);
+        SetMainThread(nullptr);
+        mainThread_.reset();
+    }
+
+    // Due at 08:30, the scan at 09:00: the greeting goes once, however many scans follow.
+    void theScanSendsADueGreetingOnce()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        AddAnna(*w, EncodeDate(1990, 3, 10), 8 * 60 + 30);
+        TAutoGreetings& a = w->AutoGreetings();
+        std::vector<TAutoGreetingItem> items = a.Schedule();
+        QCOMPARE(items.size(), size_t(1));
+        QVERIFY(a.SetText(items[0], "Дорогая Анна!\nС днём рождения!"));
+
+        w->ScanTimerTick();
+        w->ScanTimerTick();
+        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] {
+            const TScheduleEntry* e = a.Store().Find("P1", 1, 2026);
+            return e && e->state == TScheduleState::Sent;
+        }, 20000));
+        w->ScanTimerTick();
+        QTest::qWait(1500);
+        QCOMPARE(smtp.Messages().size(), size_t(1));
+        QVERIFY(smtp.Messages()[0].content.find("anna@example.com") != std::string::npos);
+        QCOMPARE(a.Sender().InFlight(), size_t(0));
+
+        // The section shows it sent; nothing more is to be sent now.
+        w->ShowSchedule();
+        QCOMPARE(w->CurrentPage(), int(TfrmMain::PageSchedule));
+        TScheduleList& list = w->ScheduleList();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColState), QStringLiteral("отправлено"));
+        list.Select(0);
+        QVERIFY(!list.SendNowAction()->isEnabled());
+        QVERIFY(!list.SkipAction()->isEnabled());
+    }
+
+    // Missed by more than the window: not sent, and told in "Не отправлено вовремя".
+    void aGreetingTooLateIsNotSentButTold()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        clock_.Set(EncodeDateTime(2026, 3, 10, 16, 0, 0));
+        AddAnna(*w, EncodeDate(1990, 3, 10), 9 * 60);
+        const TAutoSender::TDueRun run = w->AutoGreetings().SendDue();
+        QCOMPARE(run.late.size(), size_t(1));
+        QVERIFY(run.queued.empty());
+        QMessageBox* notice = w->AutoGreetings().LastNotice();
+        QVERIFY(notice);
+        QCOMPARE(notice->windowTitle(), QStringLiteral("Не отправлено вовремя"));
+        QVERIFY(notice->text().contains(QString::fromStdU16String(kAnna)));
+        QTest::qWait(500);
+        QVERIFY(smtp.Messages().empty());
+    }
+
+    // The day before: the notice names the greeting; "Посмотреть" opens the section, whose
+    // actions change its state.
+    void theSectionAndTheDayBeforeNotice()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        Settings().SetValue(SettingsKey::AutoGreetingNoticeDay, "");
+        AddAnna(*w, EncodeDate(1990, 3, 11), 9 * 60);
+        TAutoGreetings& a = w->AutoGreetings();
+        QVERIFY(a.DayBeforeNotice());
+        QMessageBox* notice = a.LastNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->text().startsWith(QStringLiteral("Завтра Орлинда поздравит: Анна Смирнова (E-mail, 09:00)")));
+        QVERIFY(!a.DayBeforeNotice()); // once a day
+        QAbstractButton* show = nullptr;
+        for (QAbstractButton* b : notice->buttons())
+            if (b->text() == QStringLiteral("Посмотреть"))
+                show = b;
+        QVERIFY(show);
+        show->click();
+        QCOMPARE(w->CurrentPage(), int(TfrmMain::PageSchedule));
+
+        TScheduleList& list = w->ScheduleList();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        QTreeWidgetItem* row = list.View()->topLevelItem(0);
+        QCOMPARE(row->text(TScheduleList::ColWho), QString::fromStdU16String(kAnna));
+        QCOMPARE(row->text(TScheduleList::ColChannel), QStringLiteral("E-mail"));
+        QVERIFY(row->text(TScheduleList::ColWhen).startsWith(QStringLiteral("11.03.2026 09:00")));
+        const QString state = row->text(TScheduleList::ColState);
+        QVERIFY(state == QStringLiteral("запланировано") || state == QStringLiteral("текст будет подобран"));
+
+        // Delete: not this time; "Отправить сейчас" sends it after all, once.
+        list.Select(0);
+        QTest::keyClick(list.View(), Qt::Key_Delete);
+        QCOMPARE(a.Store().Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColState), QStringLiteral("не отправлять в этот раз"));
+        list.Select(0);
+        QVERIFY(a.SetText(list.Items()[0], "Анна, с днём рождения!"));
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColText), QStringLiteral("Анна, с днём рождения!"));
+        list.Select(0);
+        QVERIFY(list.SendNowAction()->isEnabled());
+        list.SendNowAction()->trigger();
+        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
+        list.Select(0);
+        list.SendNowAction()->trigger();
+        w->ScanTimerTick();
+        QTest::qWait(1000);
+        QCOMPARE(smtp.Messages().size(), size_t(1));
+
+        // Switched off: the person's setting is off, and the list is empty.
+        list.Select(0);
+        list.SwitchOffAction()->trigger();
+        QVERIFY(!AutoSettingOf(*w->Project().Identities().FindByName("P1"), 1).on);
+        QCOMPARE(list.View()->topLevelItemCount(), 0);
+    }
+
+    // The wall clock jumps between two scans (a resume from suspend): noticed, and what
+    // became due goes. The question before quitting counts the greetings of the next hours.
+    void aResumeAndTheQuitQuestion()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        AddAnna(*w, EncodeDate(1990, 3, 10), 11 * 60);
+        TAutoGreetings& a = w->AutoGreetings();
+        w->ScanTimerTick();
+        QVERIFY(!a.ResumeNoticed());
+        QCOMPARE(a.QuitQuestion(),
+                 QStringLiteral("Через 2 ч Орлинда должна отправить 1 поздравление. Если закрыть её, они уйдут при "
+                                "следующем запуске, если опоздание не превысит 6 ч."));
+        QVERIFY(a.SetText(a.Schedule()[0], "Анна, с днём рождения!"));
+        clock_.Set(EncodeDateTime(2026, 3, 10, 11, 5, 0));
+        w->ScanTimerTick();
+        QVERIFY(a.ResumeNoticed());
+        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
+        QVERIFY(a.QuitQuestion().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAutoGreetings)
+#include "test_AutoGreetings.moc"
