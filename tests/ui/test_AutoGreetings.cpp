@@ -11,6 +11,7 @@
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
 #include "model/AutoGreetingSettings.h"
+#include "model/GreetingQueue.h"
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
@@ -141,7 +142,7 @@ private slots:
 
         w->ScanTimerTick();
         w->ScanTimerTick();
-        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] { return !smtp.Messages().empty(); }, 20000)); // the sender needs the event loop
         QVERIFY(QTest::qWaitFor([&] {
             const TScheduleEntry* e = a.Store().Find("P1", 1, 2026);
             return e && e->state == TScheduleState::Sent;
@@ -225,7 +226,7 @@ private slots:
         list.Select(0);
         QVERIFY(list.SendNowAction()->isEnabled());
         list.SendNowAction()->trigger();
-        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] { return !smtp.Messages().empty(); }, 20000)); // the sender needs the event loop
         QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
         list.Select(0);
         list.SendNowAction()->trigger();
@@ -258,7 +259,7 @@ private slots:
         clock_.Set(EncodeDateTime(2026, 3, 10, 11, 5, 0));
         w->ScanTimerTick();
         QVERIFY(a.ResumeNoticed());
-        QVERIFY(smtp.WaitForMessages(1));
+        QVERIFY(QTest::qWaitFor([&] { return !smtp.Messages().empty(); }, 20000)); // the sender needs the event loop
         QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
         QVERIFY(a.QuitQuestion().isEmpty());
     }
