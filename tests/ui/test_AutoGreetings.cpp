@@ -15,6 +15,10 @@
 #include "model/Paths.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
+#include "model/Holiday.h"
+#include "model/Identity.h"
+#include "platform/ZoneTime.h"
+#include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramWiring.h"
@@ -25,7 +29,10 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QStackedWidget>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -239,6 +246,50 @@ private slots:
         list.SwitchOffAction()->trigger();
         QVERIFY(!AutoSettingOf(*w->Project().Identities().FindByName("P1"), 1).on);
         QCOMPARE(list.View()->topLevelItemCount(), 0);
+    }
+
+    // The person editor's "Как поздравлять" keeps the settings of the birthday and the
+    // wedding anniversary; a new person's are off at 09:00 in the computer's zone.
+    void thePersonEditorStoresTheSettings()
+    {
+        TIdentityList people;
+        THolidayList holidays;
+        TIdentity anna;
+        anna.FName = "P1";
+        anna.FDisplayName = kAnna;
+        anna.FBirthday = EncodeDate(1990, 3, 11);
+        TdlgEditIdentity d(people, holidays);
+        d.Load(anna, true);
+        const QString computer = QString::fromStdString(ComputerZoneName());
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(!d.AutoBox(i)->isChecked());
+            QCOMPARE(d.AutoTime(i)->time(), QTime(9, 0));
+            QCOMPARE(d.AutoZone(i)->currentText(), computer);
+            QVERIFY(!d.AutoTime(i)->isEnabled());
+            QCOMPARE(d.AutoZone(i)->accessibleName(), QStringLiteral("Часовой пояс получателя"));
+        }
+        d.AutoBox(0)->setChecked(true);
+        QVERIFY(d.AutoTime(0)->isEnabled());
+        d.AutoTime(0)->setTime(QTime(10, 30));
+        QVERIFY(d.AutoZone(0)->findText(QStringLiteral("Europe/Kyiv")) >= 0 || d.AutoZone(0)->findText(QStringLiteral("Europe/Kiev")) >= 0);
+        const QString kyiv = d.AutoZone(0)->findText(QStringLiteral("Europe/Kyiv")) >= 0 ? QStringLiteral("Europe/Kyiv") : QStringLiteral("Europe/Kiev");
+        d.AutoZone(0)->setCurrentText(kyiv);
+        d.Store(anna);
+        const TAutoSetting birthday = AutoSettingOf(anna, 1);
+        QVERIFY(birthday.on);
+        QCOMPARE(birthday.minutes, 10 * 60 + 30);
+        QCOMPARE(QString::fromStdString(birthday.zone), kyiv);
+        QVERIFY(!AutoSettingOf(anna, 2).on);
+
+        // Opened again, the editor shows what was kept; switched off, it is off.
+        TdlgEditIdentity again(people, holidays);
+        again.Load(anna, false);
+        QVERIFY(again.AutoBox(0)->isChecked());
+        QCOMPARE(again.AutoTime(0)->time(), QTime(10, 30));
+        QCOMPARE(again.AutoZone(0)->currentText(), kyiv);
+        again.AutoBox(0)->setChecked(false);
+        again.Store(anna);
+        QVERIFY(!AutoSettingOf(anna, 1).on);
     }
 
     // The wall clock jumps between two scans (a resume from suspend): noticed, and what
