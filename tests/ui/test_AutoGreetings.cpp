@@ -18,6 +18,7 @@
 #include "model/Holiday.h"
 #include "model/Identity.h"
 #include "platform/ZoneTime.h"
+#include "ui/demo/DemoData.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
 #include "ui/main/MainWindow.h"
@@ -246,6 +247,23 @@ private slots:
         list.SwitchOffAction()->trigger();
         QVERIFY(!AutoSettingOf(*w->Project().Identities().FindByName("P1"), 1).on);
         QCOMPARE(list.View()->topLevelItemCount(), 0);
+    }
+
+    // The demo: a person whose birthday greeting goes by itself tomorrow at 09:00 is in the
+    // section, and the notice the day before names her.
+    void theDemoHasAGreetingForTomorrow()
+    {
+        QVERIFY(WriteDemoData(EncodeDateTime(2026, 3, 10, 9, 0, 0)));
+        auto w = MakeWindow(1);
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        TScheduleList& list = w->ScheduleList();
+        list.Refresh();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColWho), QStringLiteral("Наталья Орлова"));
+        QVERIFY(list.View()->topLevelItem(0)->text(TScheduleList::ColWhen).startsWith(QStringLiteral("11.03.2026 09:00")));
+        QMessageBox* notice = w->AutoGreetings().LastNotice();
+        QVERIFY(notice);
+        QVERIFY(notice->text().contains(QStringLiteral("Наталья Орлова (E-mail, 09:00)")));
     }
 
     // The person editor's "Как поздравлять" keeps the settings of the birthday and the
