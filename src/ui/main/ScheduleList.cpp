@@ -165,6 +165,10 @@ void TScheduleList::Refresh()
         if (was && item.Entry().SameOccasion(keep))
             select = static_cast<int>(i);
     }
+    for (int c = 0; c < ColCount; ++c)
+        if (c != ColText)
+            view_->resizeColumnToContents(c);
+    view_->setColumnWidth(ColText, 150);
     if (select >= 0)
         Select(select);
     UpdateActions();
