@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -247,6 +248,28 @@ private slots:
         list.SwitchOffAction()->trigger();
         QVERIFY(!AutoSettingOf(*w->Project().Identities().FindByName("P1"), 1).on);
         QCOMPARE(list.View()->topLevelItemCount(), 0);
+    }
+
+    // schedule.dat cannot be written: the action says so, and nothing changes, in memory
+    // or on the list.
+    void aFailedWriteChangesNothing()
+    {
+        auto w = MakeWindow(1);
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        AddAnna(*w, EncodeDate(1990, 3, 12), 9 * 60);
+        TAutoGreetings& a = w->AutoGreetings();
+        QVERIFY(QDir().mkpath(QString::fromStdString(a.Store().FileName())));  // a folder where the file goes
+        TScheduleList& list = w->ScheduleList();
+        list.Refresh();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        list.Select(0);
+        QTest::keyClick(list.View(), Qt::Key_Delete);
+        QVERIFY(!a.Store().Find("P1", 1, 2026));
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColState), QStringLiteral("текст будет подобран"));
+        QVERIFY(a.LastNotice());
+        QVERIFY(a.LastNotice()->text().startsWith(QStringLiteral("Не удалось записать")));
+        QVERIFY(!a.SetText(list.Items()[0], "Анна!"));
+        QVERIFY(!a.Store().Find("P1", 1, 2026));
     }
 
     // The demo: a person whose birthday greeting goes by itself tomorrow at 09:00 is in the
