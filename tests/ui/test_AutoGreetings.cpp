@@ -272,6 +272,46 @@ private slots:
         QVERIFY(!a.Store().Find("P1", 1, 2026));
     }
 
+    // The last run ended while a greeting was on its way: at start it is unconfirmed, told,
+    // shown so on the list, and never sent again by itself.
+    void aGreetingLeftSendingIsUnconfirmedAtStart()
+    {
+        test::SmtpServer smtp;
+        {
+            auto w = MakeWindow(smtp.Port());
+            AddAnna(*w, EncodeDate(1990, 3, 10), 8 * 60 + 30);
+            QVERIFY(w->Project().SaveIdentities());
+            TScheduleEntry e;
+            e.person = "P1";
+            e.occasion = 1;
+            e.year = 2026;
+            e.state = TScheduleState::Sending;
+            e.text = "Анна, с днём рождения!";
+            std::string why;
+            TScheduleStore store(w->AutoGreetings().Store().FileName());
+            QVERIFY(store.Put(e, why));
+            mainThread_->Close();
+        }
+        mainThread_ = std::make_unique<TQtMainThread>();
+        SetMainThread(mainThread_.get());
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        TAutoGreetings& a = w->AutoGreetings();
+        QCOMPARE(a.Store().Find("P1", 1, 2026)->state, TScheduleState::Unconfirmed);
+        QVERIFY(a.LastNotice());
+        QVERIFY(a.LastNotice()->text().contains(QString::fromStdU16String(kAnna)));
+        QVERIFY(a.LastNotice()->text().contains(QStringLiteral("проверьте, дошло ли поздравление")));
+        TScheduleList& list = w->ScheduleList();
+        list.Refresh();
+        QCOMPARE(list.View()->topLevelItem(0)->text(TScheduleList::ColState),
+                 QStringLiteral("отправка не подтверждена: проверьте, дошло ли поздравление"));
+        list.Select(0);
+        QVERIFY(!list.SendNowAction()->isEnabled());
+        w->ScanTimerTick();
+        QTest::qWait(1000);
+        QVERIFY(smtp.Messages().empty());
+    }
+
     // The demo: a person whose birthday greeting goes by itself tomorrow at 09:00 is in the
     // section, and the notice the day before names her.
     void theDemoHasAGreetingForTomorrow()
