@@ -2,6 +2,7 @@
 // to the send queue once and the mail reaches aiosmtpd once; the section lists the
 // schedule and its actions change the states; the notice the day before; a resume from
 // suspend; the question before quitting.
+#include "ModalHelper.h"
 #include "support/LoopbackPeers.h"
 
 #include "core/Clock.h"
@@ -19,6 +20,7 @@
 #include "model/Identity.h"
 #include "platform/ZoneTime.h"
 #include "ui/demo/DemoData.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
 #include "ui/main/MainWindow.h"
@@ -32,6 +34,7 @@
 #include <QStackedWidget>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimeEdit>
@@ -387,6 +390,19 @@ private slots:
         QCOMPARE(a.QuitQuestion(),
                  QStringLiteral("Через 2 ч Орлинда должна отправить 1 поздравление. Если закрыть её, они уйдут при "
                                 "следующем запуске, если опоздание не превысит 6 ч."));
+        // Closing asks; "Не закрывать" keeps the program, "Закрыть всё равно" lets it go.
+        Settings().SetBool(SettingsKey::CloseToTray, false);
+        QString asked;
+        test::WhenModal([&asked](QWidget* modal) {
+            auto* d = qobject_cast<TAlphaDialog*>(modal);
+            if (!d)
+                return;
+            for (QPushButton* b : d->Buttons())
+                asked += b->text() + QLatin1Char('|');
+            d->Buttons().at(1)->click();
+        });
+        QVERIFY(!w->close());
+        QCOMPARE(asked, QStringLiteral("Закрыть всё равно|Не закрывать|"));
         QVERIFY(a.SetText(a.Schedule()[0], "Анна, с днём рождения!"));
         clock_.Set(EncodeDateTime(2026, 3, 10, 11, 5, 0));
         w->ScanTimerTick();
