@@ -17,6 +17,7 @@
 #include "model/SettingsKeys.h"
 #include "platform/Folders.h"
 
+#include <QDBusConnection>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -147,6 +148,13 @@ void TAutoGreetings::Start()
     }
     lastNow_ = Now();
     lastTick_ = TickCount();
+    // A resume is told by logind where there is a system bus; the clock's jump tells it
+    // everywhere else.
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (bus.isConnected())
+        bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
+                    SLOT(PrepareForSleep(bool)));
     SendDue();
     DayBeforeNotice();
     emit changed();
@@ -166,6 +174,14 @@ void TAutoGreetings::Tick()
     lastTick_ = tick;
     SendDue();
     DayBeforeNotice();
+}
+
+void TAutoGreetings::PrepareForSleep(bool sleeping)
+{
+    if (sleeping)
+        return;
+    Log("AutoGreetings: the computer woke up; the due greetings go");
+    Tick();
 }
 
 TAutoSender::TDueRun TAutoGreetings::SendDue()

@@ -3,7 +3,8 @@
 // writer lock, so it sends them itself. At start, at every scan and after a resume from
 // suspend (the wall clock jumped between two scans) the greetings due now are handed to
 // the project's send queue by the same step orlinda-cli send-due takes; the ones missed
-// are told in a notice, as are the ones whose sending is not confirmed. Once a day the
+// are told in a notice (logind's PrepareForSleep tells of a resume where there is a
+// system bus), as are the ones whose sending is not confirmed. Once a day the
 // greetings of tomorrow are told the day before, with the library's texts picked then
 // and kept, so that every text is seen before it goes.
 #include "core/DateTime.h"
@@ -63,6 +64,10 @@ public:
     QMessageBox* LastNotice() const { return lastNotice_; }
     // A resume from suspend was noticed at the last tick.
     bool ResumeNoticed() const { return resumed_; }
+
+private slots:
+    // logind's PrepareForSleep on the system bus: false when the computer wakes up.
+    void PrepareForSleep(bool sleeping);
 
 signals:
     // The schedule changed (a state, a text): the section refreshes.
