@@ -236,12 +236,14 @@ bool TAutoGreetings::DayBeforeNotice()
     if (!picked.empty() && !store_.PutAll(picked, why))
         Report(why);
     const std::u16string notice = DayBeforeNoticeText(items, now);
-    Settings().SetInt(SettingsKey::AutoGreetingNoticeDay, today);
-    SaveSettings();
     if (!picked.empty())
         emit changed();
+    // A day without greetings tomorrow is looked at again at the next scan: one switched on
+    // later that day is still told.
     if (notice.empty())
         return false;
+    Settings().SetInt(SettingsKey::AutoGreetingNoticeDay, today);
+    SaveSettings();
     Notice(text::Tomorrow, QString::fromStdU16String(notice), true);
     return true;
 }
