@@ -120,7 +120,6 @@ TAutoSender::TDueRun TAutoSender::QueueDue(const TScheduleOptions& options, bool
     TDueRun run;
     const std::vector<TAutoGreetingItem> items =
         BuildAutoSchedule(project_.Identities(), project_.Holidays(), store_, options);
-    const std::string sender = settings_.GetValue(SettingsKey::Sender);
 
     std::vector<TScheduleEntry> lateEntries;
     for (const TAutoGreetingItem& item : items) {
@@ -136,53 +135,7 @@ TAutoSender::TDueRun TAutoSender::QueueDue(const TScheduleOptions& options, bool
         const std::string name = QueueName(item.Entry());
         if (!item.sendNow || inFlight_.count(name) != 0 || project_.Greetings().FindByName(name))
             continue;
-        TIdentity* person = project_.Identities().FindByName(item.person);
-        if (!person)
-            continue;
-        TAutoGreetingItem going = item;
-        if (going.text.empty()) {
-            int32_t wish = 0;
-            std::string text;
-            if (!picker_ || !picker_(*person, going, wish, text) || text.empty()) {
-                going.state = TScheduleState::Failed;
-                going.reason = AutoText::NoText;
-                std::string why;
-                if (!dryRun && !store_.Put(going.Entry(), why)) {
-                    run.errors.push_back(why);
-                    continue;
-                }
-                run.failed.push_back(going);
-                continue;
-            }
-            going.wish = wish;
-            going.text = text;
-        }
-        if (dryRun) {
-            run.queued.push_back(going);
-            continue;
-        }
-        auto g = std::make_unique<TGreeting>();
-        FillGreeting(*g, *person, going, SubjectOf(going.occasion), sender);
-        // "sending" goes to the disk before the greeting can reach its channel.
-        going.state = TScheduleState::Sending;
-        going.reason.clear();
-        std::string why;
-        if (!store_.Put(going.Entry(), why)) {
-            run.errors.push_back(why);
-            continue;
-        }
-        inFlight_[name] = going.Entry();
-        if (project_.Greetings().Add(std::move(g))) {
-            // Not queued (Add refused it): it did not go, and it is marked so.
-            inFlight_.erase(name);
-            going.state = TScheduleState::Failed;
-            going.reason = "the send queue refused the greeting";
-            if (!store_.Put(going.Entry(), why))
-                run.errors.push_back(why);  // left "sending": the next start shows it unconfirmed
-            run.failed.push_back(going);
-            continue;
-        }
-        run.queued.push_back(going);
+        QueueOne(item, dryRun, run);
     }
     if (!dryRun && !lateEntries.empty()) {
         for (TScheduleEntry& e : lateEntries)
@@ -191,6 +144,80 @@ TAutoSender::TDueRun TAutoSender::QueueDue(const TScheduleOptions& options, bool
         if (!store_.PutAll(lateEntries, why))
             run.errors.push_back(why);
     }
+    return run;
+}
+
+void TAutoSender::QueueOne(const TAutoGreetingItem& item, bool dryRun, TDueRun& run)
+{
+    TIdentity* person = project_.Identities().FindByName(item.person);
+    if (!person)
+        return;
+    const std::string name = QueueName(item.Entry());
+    const std::string sender = settings_.GetValue(SettingsKey::Sender);
+    TAutoGreetingItem going = item;
+    if (going.text.empty()) {
+        int32_t wish = 0;
+        std::string text;
+        if (!picker_ || !picker_(*person, going, wish, text) || text.empty()) {
+            going.state = TScheduleState::Failed;
+            going.reason = AutoText::NoText;
+            std::string why;
+            if (!dryRun && !store_.Put(going.Entry(), why)) {
+                run.errors.push_back(why);
+                return;
+            }
+            run.failed.push_back(going);
+            return;
+        }
+        going.wish = wish;
+        going.text = text;
+    }
+    if (dryRun) {
+        run.queued.push_back(going);
+        return;
+    }
+    auto g = std::make_unique<TGreeting>();
+    FillGreeting(*g, *person, going, SubjectOf(going.occasion), sender);
+    // "sending" goes to the disk before the greeting can reach its channel.
+    going.state = TScheduleState::Sending;
+    going.reason.clear();
+    std::string why;
+    if (!store_.Put(going.Entry(), why)) {
+        run.errors.push_back(why);
+        return;
+    }
+    inFlight_[name] = going.Entry();
+    if (project_.Greetings().Add(std::move(g))) {
+        // Not queued (Add refused it): it did not go, and it is marked so.
+        inFlight_.erase(name);
+        going.state = TScheduleState::Failed;
+        going.reason = "the send queue refused the greeting";
+        if (!store_.Put(going.Entry(), why))
+            run.errors.push_back(why);  // left "sending": the next start shows it unconfirmed
+        run.failed.push_back(going);
+        return;
+    }
+    run.queued.push_back(going);
+}
+
+TAutoSender::TDueRun TAutoSender::SendNow(const TAutoGreetingItem& item)
+{
+    TDueRun run;
+    const bool sendable = item.state == TScheduleState::Planned || item.state == TScheduleState::Failed ||
+                          item.state == TScheduleState::Skipped || item.state == TScheduleState::Late;
+    const std::string name = QueueName(item.Entry());
+    if (!sendable || inFlight_.count(name) != 0 || project_.Greetings().FindByName(name))
+        return run;
+    // The text kept for it is the store's (the item may be older than the last change).
+    TAutoGreetingItem going = item;
+    if (const TScheduleEntry* stored = store_.Find(item.person, item.occasion, item.year)) {
+        if (stored->state == TScheduleState::Sending || stored->state == TScheduleState::Sent ||
+            stored->state == TScheduleState::Unconfirmed)
+            return run;
+        going.text = stored->text;
+        going.wish = stored->wish;
+    }
+    QueueOne(going, false, run);
     return run;
 }
 

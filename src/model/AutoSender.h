@@ -44,6 +44,11 @@ public:
     TAutoSender& operator=(const TAutoSender&) = delete;
 
     void SetTextPicker(TextPicker picker) { picker_ = std::move(picker); }
+    // The library's text for the item now (the day before, to be seen); false when none suits.
+    bool PickText(const TIdentity& person, const TAutoGreetingItem& item, int32_t& wish, std::string& text) const
+    {
+        return picker_ && picker_(person, item, wish, text) && !text.empty();
+    }
 
     // At start: greetings found "sending" (the last run ended while they were on their
     // way) become "unconfirmed"; automatic greetings the last run left in the send queue
@@ -61,6 +66,10 @@ public:
     // nothing is written or queued, and the result tells what would be.
     TDueRun QueueDue(const TScheduleOptions& options, bool dryRun);
 
+    // Queues one greeting now, whatever its time: "Отправить сейчас" (not one sent, on its
+    // way or unconfirmed: those never go again by themselves).
+    TDueRun SendNow(const TAutoGreetingItem& item);
+
     // Greetings handed to the queue whose outcome has not come yet.
     size_t InFlight() const { return inFlight_.size(); }
     // Told of every outcome written (or, when the write failed, meant to be).
@@ -75,6 +84,8 @@ public:
 
 private:
     bool Finished(const TGreeting& g);
+    // Picks the text when none is kept, writes "sending" and hands the greeting to the queue.
+    void QueueOne(const TAutoGreetingItem& item, bool dryRun, TDueRun& run);
     std::u16string SubjectOf(int32_t occasion) const;
 
     TProject& project_;

@@ -58,6 +58,9 @@ inline constexpr char NameDaysForAll[] = "NameDaysForAll";
 
 // Automatic greetings: how many hours late one may still go (6 by default).
 inline constexpr char AutoGreetingLateHours[] = "AutoGreetingLateHours";
+// The notice the day before ("FALSE": off; on by default) and the day it was last shown.
+inline constexpr char AutoGreetingDayBefore[] = "AutoGreetingDayBefore";
+inline constexpr char AutoGreetingNoticeDay[] = "AutoGreetingNoticeDay";
 
 } // namespace orlinda::SettingsKey
 

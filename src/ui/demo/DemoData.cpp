@@ -3,6 +3,7 @@
 #include "core/OptionsList.h"
 #include "core/RecordKey.h"
 #include "core/Windows1251.h"
+#include "model/AutoGreetingSettings.h"
 #include "model/Holiday.h"
 #include "model/Identity.h"
 #include "model/NextAlarm.h"
@@ -42,7 +43,10 @@ const TDemoPerson kPeople[] = {
     {u"Дмитрий Соколов", false, 20, 38, 4, "", "", u""},
     {u"Ольга Лебедева", true, 45, 31, 0, "olga.lebedeva@example.org", "", u""},
     {u"Павел Новиков", false, 80, 47, 0, "pavel@example.org", "", u""},
+    {u"Наталья Орлова", true, 1, 33, 0, "natalia.orlova@example.org", "", u""},
 };
+// The person whose birthday greeting goes by itself tomorrow at 09:00 (the last above).
+constexpr char16_t kAutoPerson[] = u"Наталья Орлова";
 
 std::string Path(const char* text)
 {
@@ -123,6 +127,11 @@ bool WriteDemoData(TDateTime now)
             if (!h->FSex.empty() && (h->FSex == "Female") != d.female)
                 continue;
             p->SetGreetsOnHoliday(h->FID, true);
+        }
+        if (std::u16string(d.name) == kAutoPerson) {
+            TAutoSetting on;
+            on.on = true;
+            SetAutoSetting(*p, 1, on);
         }
         people.Add(std::move(p));
     }

@@ -272,6 +272,8 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
     shoot(400, "main-holidays.png");
     steps->push_back({100, [page] { page(TfrmMain::EntryHelp, TfrmMain::PageHelp); }});
     shoot(600, "main-help.png");
+    steps->push_back({100, [page] { page(TfrmMain::EntrySchedule, TfrmMain::PageSchedule); }});
+    shoot(400, "main-schedule.png");
     // The notifications: a reminder with its snooze menu button, then a holiday.
     steps->push_back({100, [window] {
                           if (!window)

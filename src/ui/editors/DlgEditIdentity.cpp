@@ -1,6 +1,8 @@
 #include "ui/editors/DlgEditIdentity.h"
 
+#include "model/AutoGreetingSettings.h"
 #include "model/MailAddress.h"
+#include "platform/ZoneTime.h"
 #include "model/NotifyDays.h"
 
 #include "core/TextUtils.h"
@@ -35,6 +37,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 namespace orlinda {
@@ -111,6 +115,12 @@ const QString AllCategories = QStringLiteral("Все категории");
 const QString Holidays = QStringLiteral("Праздники:");
 // "Как поздравлять"
 const QString PageChannel = QStringLiteral("Как поздравлять");
+const QString AutoBirthday = QStringLiteral("Поздравлять автоматически с днём рождения");
+const QString AutoWedding = QStringLiteral("Поздравлять автоматически с годовщиной свадьбы");
+const QString AutoTime = QStringLiteral("Время");
+const QString AutoZone = QStringLiteral("Часовой пояс получателя");
+const QString AutoText = QStringLiteral("Текст поздравления Орлинда подберёт из библиотеки и покажет накануне; "
+                                        "его можно изменить в разделе «Запланированные поздравления».");
 const QString Channel = QStringLiteral("Способ поздравления:");
 const QString ChannelHint = QStringLiteral(
     "Выберите в выпадающем списке, как Вы хотите поздравлять этого человека. При необходимости, ниже укажите "
@@ -445,10 +455,43 @@ QWidget* TdlgEditIdentity::MakeChannelPage()
     vkontakte_ = panel(text::Vkontakte, text::VkontakteHint, QStringLiteral("edtVkontakte"));
     odnoklassniki_ = panel(text::Odnoklassniki, text::OdnoklassnikiHint, QStringLiteral("edtOdnoklassniki"));
     l->addWidget(channelPanels_);
+    l->addWidget(MakeAutoRow(page, text::AutoBirthday, auto_[0]));
+    l->addWidget(MakeAutoRow(page, text::AutoWedding, auto_[1]));
+    l->addWidget(Note(text::AutoText, page));
     l->addStretch(1);
     l->addWidget(Note(text::Privacy, page));
     connect(channel_, &QComboBox::currentIndexChanged, this, [this] { ShowChannelPanel(); });
     return page;
+}
+
+QWidget* TdlgEditIdentity::MakeAutoRow(QWidget* parent, const QString& caption, TAutoRow& row)
+{
+    auto* w = new QWidget(parent);
+    auto* grid = new QGridLayout(w);
+    grid->setContentsMargins(0, 0, 0, 0);
+    row.on = new QCheckBox(caption, w);
+    row.on->setAccessibleName(caption);
+    row.time = new QTimeEdit(w);
+    row.time->setDisplayFormat(QStringLiteral("HH:mm"));
+    row.time->setAccessibleName(text::AutoTime);
+    row.zone = new QComboBox(w);
+    row.zone->setAccessibleName(text::AutoZone);
+    for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+        if (IsZoneName(id.toStdString()))
+            row.zone->addItem(QString::fromLatin1(id));
+    grid->addWidget(row.on, 0, 0, 1, 4);
+    grid->addWidget(CaptionFor(text::AutoTime, row.time, w), 1, 0);
+    grid->addWidget(row.time, 1, 1);
+    grid->addWidget(CaptionFor(text::AutoZone, row.zone, w), 1, 2);
+    grid->addWidget(row.zone, 1, 3);
+    grid->setColumnStretch(3, 1);
+    auto enable = [row] {
+        row.time->setEnabled(row.on->isChecked());
+        row.zone->setEnabled(row.on->isChecked());
+    };
+    connect(row.on, &QCheckBox::toggled, this, enable);
+    enable();
+    return w;
 }
 
 bool TdlgEditIdentity::Female() const
@@ -638,6 +681,17 @@ void TdlgEditIdentity::Load(const TIdentity& person, bool adding)
         const int type = options_.GetInt(IdentityOptions::CongratType, 0);
         channel_->setCurrentIndex(type >= 0 && type <= 4 ? type : 0);
     }
+    // The automatic greetings: off at 09:00 in the computer's zone unless set.
+    const std::string computer = ComputerZoneName();
+    for (size_t i = 0; i < auto_.size(); ++i) {
+        const TAutoSetting setting = adding ? TAutoSetting{} : AutoSettingOf(person, static_cast<int32_t>(i + 1));
+        auto_[i].on->setChecked(setting.on);
+        auto_[i].time->setTime(QTime(setting.minutes / 60, setting.minutes % 60));
+        const QString zone = QString::fromStdString(setting.zone.empty() ? computer : setting.zone);
+        if (auto_[i].zone->findText(zone) < 0)
+            auto_[i].zone->addItem(zone);
+        auto_[i].zone->setCurrentText(zone);
+    }
     for (int r = 0; r < holidayList_->count(); ++r)
         holidayList_->SetChecked(r, SelectionHas(selection_, static_cast<int32_t>(holidayList_->RowData(r))));
     nameDayChoice_ = options_.GetValue(IdentityOptions::NameDay);
@@ -694,6 +748,17 @@ void TdlgEditIdentity::Store(TIdentity& person) const
     options.SetValue(IdentityOptions::NotifyDays, NotifyDaysSetting(days));
     options.SetValue(IdentityOptions::NameDay, nameDayChoice_);
     person.FOptions = options.Text();
+    // The automatic greetings; the computer's own zone is kept as "the computer's".
+    const std::string computer = ComputerZoneName();
+    for (size_t i = 0; i < auto_.size(); ++i) {
+        TAutoSetting setting;
+        setting.on = auto_[i].on->isChecked();
+        const QTime t = auto_[i].time->time();
+        setting.minutes = t.hour() * 60 + t.minute();
+        const std::string zone = auto_[i].zone->currentText().toStdString();
+        setting.zone = zone == computer ? std::string() : zone;
+        SetAutoSetting(person, static_cast<int32_t>(i + 1), setting);
+    }
 }
 
 bool TdlgEditIdentity::CheckAndAccept()

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
+class QTimeEdit;
 
 namespace orlinda {
 
@@ -121,6 +122,22 @@ private:
     QLineEdit* email_ = nullptr;
     QLineEdit* vkontakte_ = nullptr;
     QLineEdit* odnoklassniki_ = nullptr;
+    // "Поздравлять автоматически": the birthday's and the wedding anniversary's.
+    struct TAutoRow {
+        QCheckBox* on = nullptr;
+        QTimeEdit* time = nullptr;
+        QComboBox* zone = nullptr;
+    };
+    std::array<TAutoRow, 2> auto_{};
+    QWidget* MakeAutoRow(QWidget* parent, const QString& caption, TAutoRow& row);
+
+public:
+    // The rows of the birthday (0) and the wedding anniversary (1), for tests.
+    QCheckBox* AutoBox(int i) const { return auto_[static_cast<size_t>(i)].on; }
+    QTimeEdit* AutoTime(int i) const { return auto_[static_cast<size_t>(i)].time; }
+    QComboBox* AutoZone(int i) const { return auto_[static_cast<size_t>(i)].zone; }
+
+private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };

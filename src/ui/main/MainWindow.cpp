@@ -20,11 +20,14 @@
 #include "ui/lists/ImageLists.h"
 #include "ui/lists/ListModels.h"
 #include "ui/lists/ListView.h"
+#include "core/Log.h"
+#include "ui/main/AutoGreetings.h"
 #include "ui/main/FeedbackFlow.h"
 #include "ui/main/HolidaysList.h"
 #include "ui/main/ListLayout.h"
 #include "ui/main/PeopleList.h"
 #include "ui/main/RemindersList.h"
+#include "ui/main/ScheduleList.h"
 #include "ui/main/Sections.h"
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/TrayOccasions.h"
@@ -68,11 +71,14 @@ const QString Holidays = QStringLiteral("Ближайшие праздники")
 const QString Settings = QStringLiteral("Настройки программы");
 const QString Feedback = QStringLiteral("Связь с разработчиками...");
 const QString Help = QStringLiteral("Справка");
+const QString Schedule = QStringLiteral("Запланированные поздравления");
 const QString Ok = QStringLiteral("OK");
 const QString Yes = QStringLiteral("Да");
 const QString No = QStringLiteral("Нет");
 const QString Information = QStringLiteral("Информация");
 const QString Attention = QStringLiteral("Внимание");
+const QString CloseAnyway = QStringLiteral("Закрыть всё равно");
+const QString DontClose = QStringLiteral("Не закрывать");
 const QString Updated = QStringLiteral("Компоненты программы успешно обновлены");
 const QString HelpNotFound = QStringLiteral("Запрашиваемая страница справки не найдена");
 const QString DialogOpen = QStringLiteral("Пока открыт диалог редактирования напоминаний или диалог подбора "
@@ -168,6 +174,7 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     holidaysModel_ = new TRecordListModel(p->Bindings(), TListKind::Holidays,
                                           [p] { return p->IsLoadingBindings() || p->IsLoadingHolidays(); }, this);
 
+    autoGreetings_ = new TAutoGreetings(*project_, this, this);
     CreatePages();
     CreateBar();
     indicators_ = new TStatusIndicators(*this, statusBar());
@@ -247,6 +254,9 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
         const auto* binding = dynamic_cast<const THoliminder*>(&record);
         return binding ? QString::fromStdU16String(BindingFailureText(project_->Greetings(), *binding)) : QString();
     });
+
+    // The automatic greetings: the program holds the data folder, so it sends them itself.
+    autoGreetings_->Start();
 
     // 14. The snooze menu and the notification window to the project; the help.
     project_->SetDelayMenu(snooze_.get());
@@ -381,6 +391,13 @@ void TfrmMain::CreatePages()
     helpView_ = new THTMLView(pages_);
     helpView_->setFrameShape(QFrame::NoFrame);
     pages_->addWidget(helpView_);
+    scheduleList_ = new TScheduleList(*project_, *autoGreetings_, pages_, this);
+    pages_->addWidget(scheduleList_->View());
+    connect(pages_, &QStackedWidget::currentChanged, this, [this](int page) {
+        if (page == PageSchedule)
+            scheduleList_->Refresh();
+    });
+    connect(autoGreetings_, &TAutoGreetings::showRequested, this, &TfrmMain::ShowSchedule);
     helpTree_ = new QTreeWidget(this);
     helpTree_->hide();
 
@@ -410,6 +427,7 @@ void TfrmMain::CreateBar()
     bar_->AddEntry(text::Settings, menu.Icon(img::MenuSettings), [this](QWidget* p) { return MakeSettingsSection(p); });
     bar_->AddEntry(text::Feedback, menu.Icon(img::MenuFeedback), {});
     bar_->AddEntry(text::Help, menu.Icon(img::MenuHelp), [this](QWidget* p) { return MakeHelpSection(p); });
+    bar_->AddEntry(text::Schedule, menu.Icon(img::MenuHolidays), [this](QWidget* p) { return scheduleList_->MakeSection(p); });
     connect(bar_, &TFrameBar::titleClicked, this, &TfrmMain::EntryClicked);
     bar_->Expand(EntryPeople);
 }
@@ -504,6 +522,9 @@ void TfrmMain::EntryClicked(int entry)
         pages_->setCurrentIndex(PageHelp);
         help_->FocusFirstTopicIfNone();
         break;
+    case EntrySchedule:
+        ShowPage(PageSchedule);
+        break;
     default:
         break;
     }
@@ -552,8 +573,33 @@ void TfrmMain::HideToTray()
     hide();
 }
 
+void TfrmMain::ShowSchedule()
+{
+    ShowFromTray();
+    bar_->Expand(EntrySchedule);
+    ShowPage(PageSchedule);
+    scheduleList_->View()->setFocus();
+}
+
+bool TfrmMain::ConfirmQuit()
+{
+    if (quitConfirmed_ || !autoGreetings_)
+        return true;
+    const QString question = autoGreetings_->QuitQuestion();
+    if (question.isEmpty())
+        return true;
+    HideHints();
+    const QString answer =
+        AskButtons(text::Attention, question, DialogWarning, text::CloseAnyway + QStringLiteral("|") + text::DontClose);
+    SuppressHints();
+    quitConfirmed_ = answer == text::CloseAnyway;
+    return quitConfirmed_;
+}
+
 void TfrmMain::Exit()
 {
+    if (!ConfirmQuit())
+        return;
     reallyClosing_ = true;
     close();
     QCoreApplication::quit();
@@ -564,6 +610,11 @@ void TfrmMain::SystemShutdown()
     if (shutDown_)
         return;
     TCoalescedCall::FlushAll();
+    if (autoGreetings_) {
+        const QString due = autoGreetings_->QuitQuestion();
+        if (!due.isEmpty())
+            Log("The desktop session ends with automatic greetings due: " + due.toStdString());
+    }
     try {
         if (layoutRestored_)
             SaveLayout();
@@ -571,6 +622,7 @@ void TfrmMain::SystemShutdown()
     } catch (...) {
     }
     reallyClosing_ = true;
+    quitConfirmed_ = true;
     QCoreApplication::quit();
 }
 
@@ -578,6 +630,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 {
     if (Settings().GetBool(SettingsKey::CloseToTray) && !reallyClosing_) {
         HideToTray();
+        event->ignore();
+        return;
+    }
+    if (!ConfirmQuit()) {
+        reallyClosing_ = false;
         event->ignore();
         return;
     }

@@ -35,6 +35,8 @@ namespace orlinda {
 class TdlgNotifications;
 class TNotificationStack;
 class TDesktopNotices;
+class TAutoGreetings;
+class TScheduleList;
 class TFrameBar;
 class THolidaysList;
 class THTMLHelp;
@@ -61,6 +63,7 @@ public:
         PageHolidays = 2,
         PagePreferences = 3, // + TPreferencePage
         PageHelp = PagePreferences + PrefCount,
+        PageSchedule,
         PageCount,
     };
     // Entries of the frame bar.
@@ -71,6 +74,7 @@ public:
         EntrySettings = 3,
         EntryFeedback = 4,
         EntryHelp = 5,
+        EntrySchedule = 6,
     };
 
     struct TOptions {
@@ -116,6 +120,10 @@ public:
     THolidaysList& HolidaysList() { return *holidaysList_; }
     TListLayout& ListLayout() { return *listLayout_; }
     TStatusIndicators& Indicators() { return *indicators_; }
+    TAutoGreetings& AutoGreetings() { return *autoGreetings_; }
+    TScheduleList& ScheduleList() { return *scheduleList_; }
+    // "Запланированные поздравления": the page and its section.
+    void ShowSchedule();
 
     // The actions of the lists, as the buttons and menus call them.
     QAction* ActionAddPerson() const;
@@ -146,6 +154,8 @@ public:
     // The desktop session ends or the program was told to stop (SIGTERM): the layout and
     // the settings are written, then the program ends.
     void SystemShutdown();
+    // Quitting with automatic greetings due within 12 hours asks first: true goes on.
+    bool ConfirmQuit();
 
     // --- the actions ------------------------------------------------------------------
     void AddPerson();
@@ -278,6 +288,9 @@ private:
     THolidaysList* holidaysList_ = nullptr;
     TListLayout* listLayout_ = nullptr;
     TStatusIndicators* indicators_ = nullptr;
+    TAutoGreetings* autoGreetings_ = nullptr;
+    TScheduleList* scheduleList_ = nullptr;
+    bool quitConfirmed_ = false;
 
     QTimer* scanTimer_ = nullptr;
     QTimer* dialogTimer_ = nullptr;

@@ -9,6 +9,7 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "ui/dialogs/AlphaDialog.h"
+#include "ui/main/AutoGreetings.h"
 #include "ui/main/StatusIndicators.h"
 #include "ui/main/UpdateFlow.h"
 #include "ui/shell/SingleInstance.h"
@@ -50,6 +51,12 @@ void TfrmMain::ScanTimerTick()
     ReleaseFreeMemoryWhenIdle();
     try {
         project_->ScanTick();
+    } catch (...) {
+    }
+    // The automatic greetings due now go (also right after a resume from suspend).
+    try {
+        if (autoGreetings_)
+            autoGreetings_->Tick();
     } catch (...) {
     }
     RestartScanTimer();
