@@ -312,4 +312,15 @@ void ShuffleStrings(std::vector<std::string>& list)
     QuickSort(list, 0, static_cast<std::ptrdiff_t>(list.size()) - 1, randomOrder);
 }
 
+char16_t FoldCase(char16_t c)
+{
+    if (c >= u'A' && c <= u'Z')
+        return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0410 && c <= 0x042F)  // А … Я
+        return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F)  // Ѐ … Џ
+        return static_cast<char16_t>(c + 0x50);
+    return c;
+}
+
 } // namespace orlinda

@@ -55,6 +55,9 @@ void AppendHexByte(std::string& out, unsigned char byte, bool lower = false);
 // Every byte so, with the separator between bytes when one is given ("AB:CD:…").
 std::string HexBytes(std::string_view bytes, bool lower = false, char separator = '\0');
 std::u16string TrimWide(std::u16string_view text);
+// A Latin or Cyrillic capital as its small letter (А … Я, and Ѐ … Џ: Ё, Є, І, Ї …); any
+// other character as it is. For comparing and sorting names without letter case.
+char16_t FoldCase(char16_t c);
 // A whole number in decimal digits, as wide text.
 std::u16string NumberWide(long long n);
 

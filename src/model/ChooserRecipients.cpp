@@ -3,6 +3,7 @@
 #include "core/MultiOptions.h"
 #include "core/OptionsList.h"
 #include "core/RecordKey.h"
+#include "core/TextUtils.h"
 #include "core/Utf8.h"
 #include "core/ValueEscaping.h"
 #include "model/BirthYear.h"
@@ -41,18 +42,6 @@ std::string Trimmed(const std::string& text)
     while (e > b && IsBlank(text[e - 1]))
         --e;
     return text.substr(b, e - b);
-}
-
-// Folds Latin and Cyrillic capitals for the sort of names.
-char16_t FoldCase(char16_t c)
-{
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0410 && c <= 0x042F)
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0400 && c <= 0x040F)
-        return static_cast<char16_t>(c + 0x50);
-    return c;
 }
 
 bool LessNoCase(const std::u16string& a, const std::u16string& b)

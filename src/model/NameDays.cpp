@@ -31,12 +31,7 @@ bool IsDigits(std::string_view text)
 
 char16_t FoldLetter(char16_t c)
 {
-    if (c >= u'A' && c <= u'Z')
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0410 && c <= 0x042F) // А … Я
-        return static_cast<char16_t>(c + 0x20);
-    if (c >= 0x0400 && c <= 0x040F) // Ѐ … Џ: Ё, Є, І, Ї …
-        c = static_cast<char16_t>(c + 0x50);
+    c = FoldCase(c);
     if (c == 0x0490) // Ґ
         return 0x0491;
     if (c == 0x0451) // ё

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/AtomicFile.h"
 #include "core/Error.h"
 #include "platform/DataFolderLock.h"
 #include "platform/Folders.h"
@@ -79,6 +80,21 @@ void ExpectPositional(const ParsedArgs& parsed, size_t count, const char* what)
         throw UsageError(std::string("missing ") + what);
     if (parsed.positional.size() > count)
         throw UsageError("unexpected argument \"" + parsed.positional[count] + "\"");
+}
+
+int BuildFromSources(const ParsedArgs& parsed,
+                     const std::function<std::string(const std::string& folder, std::vector<std::string>& problems)>& read)
+{
+    ExpectPositional(parsed, 2, "the sources folder and the output file");
+    std::vector<std::string> problems;
+    const std::string bytes = read(parsed.positional[0], problems);
+    if (!problems.empty()) {
+        for (const std::string& p : problems)
+            std::cerr << "orlinda-cli: " << p << "\n";
+        return ExitFailure;
+    }
+    WriteFileAtomic(parsed.positional[1], bytes);
+    return ExitOk;
 }
 
 void BeforeSavingInto(const std::string& file)

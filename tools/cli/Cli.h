@@ -5,6 +5,7 @@
 #include "NamedTable.h"
 #include "core/DateTime.h"
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <stdexcept>
@@ -66,6 +67,12 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
 
 // Raises a UsageError unless there are exactly `count` positional arguments.
 void ExpectPositional(const ParsedArgs& parsed, size_t count, const char* what);
+
+// "--build SOURCES OUTPUT" of a delivered data file: reads the sources folder (read fills
+// its problems), prints every problem and writes nothing, or writes the serialized file
+// atomically.
+int BuildFromSources(const ParsedArgs& parsed,
+                     const std::function<std::string(const std::string& folder, std::vector<std::string>& problems)>& read);
 
 // Before a save into file's folder: removes the temporary files that saves of processes
 // now gone left there.

@@ -212,16 +212,9 @@ int Check(const ParsedArgs& parsed)
 
 int Build(const ParsedArgs& parsed)
 {
-    ExpectPositional(parsed, 2, "the sources folder and the output file");
-    std::vector<std::string> problems;
-    std::vector<TLibraryGreeting> texts = ReadSources(parsed.positional[0], problems);
-    if (!problems.empty()) {
-        for (const std::string& p : problems)
-            std::cerr << "orlinda-cli: " << p << "\n";
-        return ExitFailure;
-    }
-    WriteFileAtomic(parsed.positional[1], TGreetingLibrary::Serialize(texts));
-    return ExitOk;
+    return BuildFromSources(parsed, [](const std::string& folder, std::vector<std::string>& problems) {
+        return TGreetingLibrary::Serialize(ReadSources(folder, problems));
+    });
 }
 
 int Run(Context& context)

@@ -89,16 +89,9 @@ int Check(const ParsedArgs& parsed)
 
 int Build(const ParsedArgs& parsed)
 {
-    ExpectPositional(parsed, 2, "the sources folder and the output file");
-    std::vector<std::string> problems;
-    const std::vector<TChurchName> names = ReadNameDaySources(parsed.positional[0], problems);
-    if (!problems.empty()) {
-        for (const std::string& p : problems)
-            std::cerr << "orlinda-cli: " << p << "\n";
-        return ExitFailure;
-    }
-    WriteFileAtomic(parsed.positional[1], TNameDayCalendar::Serialize(names));
-    return ExitOk;
+    return BuildFromSources(parsed, [](const std::string& folder, std::vector<std::string>& problems) {
+        return TNameDayCalendar::Serialize(ReadNameDaySources(folder, problems));
+    });
 }
 
 std::string IsoDate(TDateTime day)
