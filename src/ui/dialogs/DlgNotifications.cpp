@@ -1,6 +1,7 @@
 #include "ui/dialogs/DlgNotifications.h"
 
 #include "ui/shell/Skins.h"
+#include "ui/support/FocusFrame.h"
 #include "ui/support/TabChain.h"
 #include "ui/support/Text.h"
 
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -45,27 +45,6 @@ constexpr int kHeaderHeight = 21;
 constexpr int kButtonSize = 28;
 constexpr int kButtonTop = 128;
 constexpr int kMenuButtonLeft = 267;
-
-// A picture button that shows the keyboard focus as a frame in the highlight colour, in
-// every skin (the flat buttons of the skins draw none of their own). The mouse does not
-// take the focus: only Tab brings it there.
-class TNoticeButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
-    }
-};
 
 } // namespace
 
@@ -149,12 +128,13 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     caption_->setFont(bold);
     caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption_->setGeometry(0, 0, designWidth_ - 20, kHeaderHeight);
-    close_ = new TNoticeButton(headerPanel_);
+    close_ = new QToolButton(headerPanel_);
     close_->setObjectName(QStringLiteral("btnNoticeClose"));
     close_->setText(QStringLiteral("x"));
     close_->setToolTip(QStringLiteral("Закрыть"));
     close_->setAccessibleName(QStringLiteral("Закрыть"));
     close_->setFocusPolicy(Qt::TabFocus);
+    DrawKeyboardFocus(close_);
     close_->setGeometry(designWidth_ - 18, (kHeaderHeight - 16) / 2, 16, 16);
     connect(close_, &QToolButton::clicked, this, [this] { ClosePressed(); });
 
@@ -173,22 +153,24 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     connect(body_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { LinkClicked(url); });
 
     for (int i = 0; i < 5; ++i) {
-        auto* b = new TNoticeButton(this);
+        auto* b = new QToolButton(this);
         b->setObjectName(QStringLiteral("btnNoticeAction%1").arg(i + 1));
         b->setGeometry(6 + 30 * i, kButtonTop, kButtonSize, kButtonSize);
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::TabFocus);
+        DrawKeyboardFocus(b);
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, i] { ActionPressed(codes_[static_cast<size_t>(i)]); });
         buttons_[static_cast<size_t>(i)] = b;
     }
-    menuButton_ = new TNoticeButton(this);
+    menuButton_ = new QToolButton(this);
     menuButton_->setObjectName(QStringLiteral("btnNoticeMenu"));
     menuButton_->setGeometry(kMenuButtonLeft, kButtonTop, kButtonSize, kButtonSize);
     menuButton_->setIconSize(QSize(24, 24));
     menuButton_->setAutoRaise(true);
     menuButton_->setFocusPolicy(Qt::TabFocus);
+    DrawKeyboardFocus(menuButton_);
     menuButton_->hide();
     menu_ = new QMenu(this);
     connect(menuButton_, &QToolButton::clicked, this, [this] {
