@@ -4,6 +4,8 @@
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/OptionsList.h"
+#include "core/Utf8.h"
+#include "model/NotificationTexts.h"
 #include "model/NextAlarm.h"
 #include "model/Project.h"
 #include "model/SnoozeMenu.h"
@@ -493,6 +495,51 @@ private slots:
         // While it fades out keys do nothing more.
         QTest::keyClick(w.get(), Qt::Key_Return);
         QCOMPARE(codes.size(), 1);
+    }
+
+    // A notice of several holidays: Tab reaches each one's "Поздравить..." link in the text,
+    // and Enter on it greets that holiday while the notice stays for the others.
+    void theLinksOfSeveralHolidaysAreReachedByTab()
+    {
+        TNotification n;
+        n.FID = 21;
+        n.Members = {21, 22};
+        n.Caption = u"Праздники";
+        const std::u16string link = Utf8DecodeWide(kCongratulateLink);
+        n.Text = u"<p>Свадьба <a href=\"" + link + u"21\">Поздравить...</a></p><p>Именины <a href=\"" + link +
+                 u"22\">Поздравить...</a></p>";
+        n.CloseCode = 7;
+        n.Buttons = {u"7|15|ОК", u"9|26|Помощь...", u"", u"", u""};
+        auto w = MakeWindow();
+        QList<QPair<int, int>> calls;
+        w->OnAction = [&](int32_t id, int code) {
+            calls << qMakePair(static_cast<int>(id), code);
+            return true;
+        };
+        w->ShowNotification(n);
+        RunFadeIn(*w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(w->ActionButton(0)->hasFocus());
+        // Back from the first button: the text; Tab goes from link to link in it.
+        QTest::keyClick(w->ActionButton(0), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(w->Body()->hasFocus());
+        QTest::keyClick(w->Body(), Qt::Key_Return);
+        QVERIFY(calls.isEmpty()); // no link has the focus yet
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QTest::keyClick(w->Body(), Qt::Key_Return);
+        QCOMPARE(calls, (QList<QPair<int, int>>{qMakePair(22, 8)}));
+        QVERIFY(w->FullyShown());
+        // Tab after the last link leaves the text for the buttons.
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QVERIFY(w->ActionButton(0)->hasFocus());
+        // A notice without links keeps the text out of the way.
+        w->CloseNotification();
+        for (int i = 0; i < 20 && !w->Available(); ++i)
+            w->TimerStep();
+        w->ShowNotification(ReminderNotice(3));
+        QCOMPARE(w->Body()->focusPolicy(), Qt::NoFocus);
     }
 
     void buttonsAndSnoozeMenuOfTheProjectsEvents()

@@ -180,7 +180,8 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     });
     // Tab goes through the buttons as they stand, left to right, and the "x" last.
     {
-        std::vector<QWidget*> order(buttons_.begin(), buttons_.end());
+        std::vector<QWidget*> order{body_};
+        order.insert(order.end(), buttons_.begin(), buttons_.end());
         order.push_back(menuButton_);
         order.push_back(close_);
         SetTabChain(order);
@@ -285,6 +286,9 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     bodyText_ = body_->toPlainText();
     setAccessibleDescription(more_->isHidden() ? bodyText_ : bodyText_ + QLatin1Char('\n') + more_->text());
     body_->setAccessibleName(Q(n.Caption));
+    // A notice of several holidays has a "Поздравить..." link for each: Tab reaches them
+    // in the text (Enter follows the one with the focus).
+    body_->setFocusPolicy(html_.contains(QString::fromLatin1(kCongratulateLink)) ? Qt::TabFocus : Qt::NoFocus);
     closeCode_ = n.CloseCode;
 
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -523,7 +527,7 @@ void TdlgNotifications::Click(int code, bool alwaysGoesOn)
 
 void TdlgNotifications::keyPressEvent(QKeyEvent* event)
 {
-    // Enter presses the button with the focus (the first action when none has it), Esc
+    // Enter presses the button with the focus (the first action when nothing has it), Esc
     // closes the notice as its "ОК" and "x" do. Nothing answers while it comes or goes.
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const int key = event->key();
@@ -538,6 +542,8 @@ void TdlgNotifications::keyPressEvent(QKeyEvent* event)
         ClosePressed();
         return;
     }
+    if (body_->hasFocus())
+        return; // Enter in the text follows the link with the focus, nothing more
     if (auto* focused = qobject_cast<QToolButton*>(focusWidget()); focused && focused->hasFocus() &&
                                                                     focused->isVisible()) {
         focused->click();

@@ -10,7 +10,8 @@
 //
 // Once the user makes it the active window it works from the keyboard: Tab goes through
 // its buttons (each named by its hint) with the focus drawn, Enter presses the focused
-// button or the first action, Esc closes it as "ОК" does.
+// button or the first action, Esc closes it as "ОК" does. The "Поздравить..." links of a
+// notice of several holidays are reached by Tab in its text.
 #include "model/NotificationWindow.h"
 #include "ui/shell/TaskBar.h"
 
