@@ -27,6 +27,7 @@
 #include "ui/dialogs/AlphaDialog.h"
 #include "ui/dialogs/DlgChooseGreets.h"
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -333,6 +334,51 @@ private slots:
         // Борис has no text yet (never focused): some ticked people lack one.
         Settings().SetValue(SettingsKey::SMTPHost, "127.0.0.1");
         d.Bar()->Title(TdlgChooseGreets::EntrySend)->click();
+        QCOMPARE(d.result(), ChooserResult::QueuedSomeMissing);
+        QCOMPARE(project_->Greetings().Count(), 1);
+        Settings().SetValue(SettingsKey::SMTPHost, "");
+    }
+
+    // Ctrl+Enter sends as "Отправить" does, from the text box too; Tab goes down the bar,
+    // then through the page from top to bottom as it is laid out.
+    void ctrlEnterSendsAndTabFollowsTheScreen()
+    {
+        TdlgChooseGreets d(Context(), *binding_);
+        QCOMPARE(d.Prepare(), ChooserResult::Nothing);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(WaitForPage(d, TdlgChooseGreets::tsGreeting));
+        QVERIFY(QTest::qWaitFor([&] { return !d.MessageText()->toPlainText().isEmpty(); }, 20000));
+
+        // Opening the help makes its topics; close it again.
+        d.Bar()->Title(TdlgChooseGreets::EntryHelp)->click();
+        d.Bar()->Title(TdlgChooseGreets::EntryRecipients)->click();
+        // (The help's topics stand after its heading; they are hidden while the people are open.)
+        QStringList expected = {
+            "FrameBarTitle:Выбрать поздравление для", "vtUsers", "FrameBarTitle:Справка",
+            "FrameBarTitle:Отправить поздравления", "FrameBarTitle:Отмена", "editSubject", "memoMessageText", "btnPrev",
+            "btnNext", "btnBlock", "editSearch", "btnKeep"};
+        // A button that cannot be pressed now ("Предыдущее" at the first text) is passed over.
+        for (auto* b : d.findChildren<QPushButton*>())
+            if (!b->isEnabled())
+                expected.removeAll(b->objectName());
+        QStringList walked;
+        d.Bar()->Title(TdlgChooseGreets::EntryRecipients)->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget* w = QApplication::focusWidget();
+            QVERIFY(w);
+            walked << (w->objectName() == QLatin1String("FrameBarTitle")
+                           ? w->objectName() + QLatin1Char(':') + static_cast<QToolButton*>(w)->text()
+                           : w->objectName());
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QCOMPARE(walked, expected);
+        QVERIFY(d.Bar()->Title(TdlgChooseGreets::EntryHelp)->nextInFocusChain() ==
+                d.Bar()->Section(TdlgChooseGreets::EntryHelp));
+
+        Settings().SetValue(SettingsKey::SMTPHost, "127.0.0.1");
+        d.MessageText()->setFocus();
+        QTest::keyClick(d.MessageText(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(d.result(), ChooserResult::QueuedSomeMissing);
         QCOMPARE(project_->Greetings().Count(), 1);
         Settings().SetValue(SettingsKey::SMTPHost, "");

@@ -528,6 +528,41 @@ private slots:
         QCOMPARE(changed.count(), 9);
     }
 
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the pages wherever the focus is, a drop-down list
+    // included (it would take the Tab as a letter to search for).
+    void ctrlTabSwitchesPagesFromEveryDropDown()
+    {
+        TIdentity person;
+        person.FName = "new";
+        TdlgEditIdentity dialog(people_, holidays_);
+        dialog.Load(person, true);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto* pages = Find<QTabWidget>(dialog, "pcPages");
+        const QList<QComboBox*> boxes = dialog.findChildren<QComboBox*>();
+        QVERIFY(boxes.size() >= 5);
+        for (QComboBox* box : boxes) {
+            int page = -1;
+            for (int i = 0; i < pages->count() && page < 0; ++i)
+                if (pages->widget(i)->isAncestorOf(box))
+                    page = i;
+            if (page < 0)
+                continue;
+            pages->setCurrentIndex(page);
+            if (!box->isVisible() || !box->isEnabled())
+                continue; // a box of a channel not chosen, or one that cannot be used now
+            box->setFocus(Qt::TabFocusReason);
+            QVERIFY2(box->hasFocus(), qPrintable(box->objectName()));
+            QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+            QVERIFY2(pages->currentIndex() == (page + 1) % pages->count(), qPrintable(box->objectName()));
+            pages->setCurrentIndex(page);
+            box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(box, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY2(pages->currentIndex() == (page + pages->count() - 1) % pages->count(),
+                     qPrintable(box->objectName()));
+        }
+    }
+
     void anEmptyDateBoxLetsTabPassAndTheCalendarOpensWhereItShould()
     {
         TIdentity person;

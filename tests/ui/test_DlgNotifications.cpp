@@ -4,6 +4,8 @@
 #include "core/Clock.h"
 #include "core/DateTime.h"
 #include "core/OptionsList.h"
+#include "core/Utf8.h"
+#include "model/NotificationTexts.h"
 #include "model/NextAlarm.h"
 #include "model/Project.h"
 #include "model/SnoozeMenu.h"
@@ -14,6 +16,7 @@
 #include "ui/shell/TaskBar.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -410,6 +413,133 @@ private slots:
         w->ClosePressed();
         QCOMPARE(calls.last(), qMakePair(9, 2)); // the close code
         QVERIFY(w->FadingOut());
+    }
+
+    // Made the active window, a notice works from the keyboard: Tab walks its labelled
+    // buttons with the focus drawn, Enter presses the focused one (the first action at
+    // first), Esc closes it as "ОК" does.
+    void keyboardAnswersTheNotice_data()
+    {
+        QTest::addColumn<bool>("holiday");
+        QTest::addColumn<int>("firstCode");
+        QTest::addColumn<int>("closeCode");
+        QTest::newRow("occasion: Поздравить...") << true << 8 << 7;
+        QTest::newRow("reminder: ОК") << false << 2 << 2;
+    }
+
+    void keyboardAnswersTheNotice()
+    {
+        QFETCH(bool, holiday);
+        QFETCH(int, firstCode);
+        QFETCH(int, closeCode);
+        TNotification n = ReminderNotice(11);
+        if (holiday) {
+            n.Caption = u"Праздник";
+            n.CloseCode = 7;
+            n.Buttons = {u"8|27|Поздравить...", u"7|15|ОК", u"9|26|Помощь...", u"", u""};
+        }
+        auto w = MakeWindow();
+        QList<int> codes;
+        w->OnAction = [&](int32_t, int code) {
+            codes << code;
+            return false; // keeps the notice for the next key
+        };
+        w->ShowNotification(n);
+        RunFadeIn(*w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+        // Every button is named by its hint, the picture ones by a tooltip too.
+        auto* first = w->findChild<QToolButton*>(QStringLiteral("btnNoticeAction1"));
+        auto* second = w->findChild<QToolButton*>(QStringLiteral("btnNoticeAction2"));
+        auto* close = w->findChild<QToolButton*>(QStringLiteral("btnNoticeClose"));
+        QVERIFY(first && second && close);
+        for (QToolButton* b : w->findChildren<QToolButton*>()) {
+            if (b->isHidden())
+                continue;
+            QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+            QCOMPARE(b->toolTip(), b->accessibleName());
+        }
+        QCOMPARE(first->accessibleName(), holiday ? QStringLiteral("Поздравить...") : QStringLiteral("ОК"));
+
+        // Enter before any Tab: the first action.
+        QTest::keyClick(w.get(), Qt::Key_Return);
+        QCOMPARE(codes, QList<int>{firstCode});
+
+        // Tab goes to the buttons left to right, and the focus is drawn.
+        if (!first->hasFocus())
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_Tab);
+        QVERIFY(first->hasFocus());
+        const QImage focused = first->grab().toImage();
+        QTest::keyClick(first, Qt::Key_Tab);
+        QVERIFY(second->hasFocus());
+        QVERIFY(first->grab().toImage() != focused);
+        // Enter and Space press the focused button.
+        QTest::keyClick(second, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(second, Qt::Key_Space);
+        QCOMPARE(codes.mid(1), (QList<int>{w->ActionCode(1), w->ActionCode(1)}));
+        // Shift+Tab from the first button goes round to the "x".
+        QTest::keyClick(second, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(first, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(close->hasFocus());
+
+        // Esc closes it as "ОК" does.
+        codes.clear();
+        w->OnAction = [&](int32_t, int code) {
+            codes << code;
+            return true;
+        };
+        QTest::keyClick(close, Qt::Key_Escape);
+        QCOMPARE(codes, QList<int>{closeCode});
+        QVERIFY(w->FadingOut());
+        // While it fades out keys do nothing more.
+        QTest::keyClick(w.get(), Qt::Key_Return);
+        QCOMPARE(codes.size(), 1);
+    }
+
+    // A notice of several holidays: Tab reaches each one's "Поздравить..." link in the text,
+    // and Enter on it greets that holiday while the notice stays for the others.
+    void theLinksOfSeveralHolidaysAreReachedByTab()
+    {
+        TNotification n;
+        n.FID = 21;
+        n.Members = {21, 22};
+        n.Caption = u"Праздники";
+        const std::u16string link = Utf8DecodeWide(kCongratulateLink);
+        n.Text = u"<p>Свадьба <a href=\"" + link + u"21\">Поздравить...</a></p><p>Именины <a href=\"" + link +
+                 u"22\">Поздравить...</a></p>";
+        n.CloseCode = 7;
+        n.Buttons = {u"7|15|ОК", u"9|26|Помощь...", u"", u"", u""};
+        auto w = MakeWindow();
+        QList<QPair<int, int>> calls;
+        w->OnAction = [&](int32_t id, int code) {
+            calls << qMakePair(static_cast<int>(id), code);
+            return true;
+        };
+        w->ShowNotification(n);
+        RunFadeIn(*w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(w->ActionButton(0)->hasFocus());
+        // Back from the first button: the text; Tab goes from link to link in it.
+        QTest::keyClick(w->ActionButton(0), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(w->Body()->hasFocus());
+        QTest::keyClick(w->Body(), Qt::Key_Return);
+        QVERIFY(calls.isEmpty()); // no link has the focus yet
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QTest::keyClick(w->Body(), Qt::Key_Return);
+        QCOMPARE(calls, (QList<QPair<int, int>>{qMakePair(22, 8)}));
+        QVERIFY(w->FullyShown());
+        // Tab after the last link leaves the text for the buttons.
+        QTest::keyClick(w->Body(), Qt::Key_Tab);
+        QVERIFY(w->ActionButton(0)->hasFocus());
+        // A notice without links keeps the text out of the way.
+        w->CloseNotification();
+        for (int i = 0; i < 20 && !w->Available(); ++i)
+            w->TimerStep();
+        w->ShowNotification(ReminderNotice(3));
+        QCOMPARE(w->Body()->focusPolicy(), Qt::NoFocus);
     }
 
     void buttonsAndSnoozeMenuOfTheProjectsEvents()

@@ -364,8 +364,8 @@ private slots:
         auto* host = Child<QLineEdit>(page, "edSmtpHost");
         auto* user = Child<QLineEdit>(page, "edSmtpUser");
         auto* pass = Child<QLineEdit>(page, "edSmtpPass");
-        auto* ssl = Child<QCheckBox>(page, "chkSmtpSSL");
-        QVERIFY(!host->isEnabled() && !Child<QLineEdit>(page, "edSmtpPort")->isEnabled() && !ssl->isEnabled());
+        auto* security = Child<QComboBox>(page, "cbSmtpSecurity");
+        QVERIFY(!host->isEnabled() && !Child<QLineEdit>(page, "edSmtpPort")->isEnabled() && !security->isEnabled());
         for (QLabel* label : page->findChildren<QLabel*>()) {
             if (label->buddy() == host)
                 QVERIFY2(!label->isEnabled(), "a fixed box's caption is disabled too");
@@ -373,7 +373,7 @@ private slots:
                 QVERIFY(label->isEnabled());
         }
         QCOMPARE(host->text(), QStringLiteral("smtp.yandex.ru"));
-        QVERIFY(ssl->isChecked());
+        QCOMPARE(security->currentText(), QStringLiteral("SSL/TLS"));
         QVERIFY(user->isEnabled() && pass->isEnabled());
         QCOMPARE(user->text(), QStringLiteral("me"));
         QCOMPARE(pass->text(), QStringLiteral("mine"));
@@ -400,7 +400,7 @@ private slots:
         emit list->activated(2);
         for (const char* name : {"edSmtpHost", "edSmtpPort", "edSmtpUser", "edSmtpPass"})
             QVERIFY2(Child<QLineEdit>(page, name)->isEnabled(), name);
-        QVERIFY(Child<QCheckBox>(page, "chkSmtpSSL")->isEnabled());
+        QVERIFY(Child<QComboBox>(page, "cbSmtpSecurity")->isEnabled());
         for (QLabel* label : page->findChildren<QLabel*>())
             QVERIFY(label->isEnabled());
         QCOMPARE(Settings().GetValue(key::SMTPProf), std::string());
@@ -409,16 +409,38 @@ private slots:
         QCOMPARE(Child<QLineEdit>(page, "edSmtpHost")->text(), QStringLiteral("mail.office"));
     }
 
-    void theSecureConnectionBoxStoresAndSavesWhenClicked()
+    // One control says how the connection is protected, and it keeps the older "secure
+    // connection" key in step ("SSL/TLS" is on). The captions of the page's boxes line up
+    // and the port's box is as wide as a port.
+    void oneProtectionChoiceAlignedCaptionsAndANarrowPort()
     {
         TPrefPage* page = Page(PrefMail);
+        QVERIFY(QTest::qWaitForWindowExposed(page->window()));
         QCOMPARE(Child<QComboBox>(page, "cbSmtpProfile")->count(), 1);  // no presets file
-        auto* ssl = Child<QCheckBox>(page, "chkSmtpSSL");
-        ssl->click();
+        QVERIFY(page->findChildren<QCheckBox*>().isEmpty());
+        auto* security = Child<QComboBox>(page, "cbSmtpSecurity");
+        security->setCurrentIndex(2);
+        emit security->activated(2);
         QVERIFY(Saved().GetBool(key::SMTPSSL));
-        ssl->click();
-        QVERIFY(!Saved().GetBool(key::SMTPSSL));
+        QCOMPARE(Saved().GetValue(key::SMTPSecurity), std::string("ssl"));
+        // Typing in the server's boxes keeps the choice.
+        Type(Child<QLineEdit>(page, "edSmtpHost"), QStringLiteral("mail.example"));
+        QVERIFY(Saved().GetBool(key::SMTPSSL));
+        security->setCurrentIndex(0);
+        emit security->activated(0);
         QCOMPARE(Saved().GetValue(key::SMTPSSL), std::string("FALSE"));
+        QCOMPARE(Saved().GetValue(key::SMTPSecurity), std::string("auto"));
+
+        // Each box starts where the others do.
+        QList<int> lefts;
+        for (const char* name : {"edSmtpHost", "edSmtpPort", "cbSmtpSecurity", "edSmtpTrust", "edSenderName", "edSender"})
+            lefts << Child<QWidget>(page, name)->mapTo(page, QPoint()).x();
+        for (int left : lefts)
+            QCOMPARE(left, lefts.first());
+        auto* port = Child<QLineEdit>(page, "edSmtpPort");
+        QVERIFY(port->width() >= port->fontMetrics().horizontalAdvance(QStringLiteral("65535")));
+        QVERIFY(port->width() < port->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 12);
+        QVERIFY(port->width() < Child<QLineEdit>(page, "edSmtpHost")->width() / 2);
     }
 
     void theConnectionsProtectionAndATrustedCertificateAreKeptWithTheAccount()
@@ -434,7 +456,6 @@ private slots:
         security->setCurrentIndex(2);
         emit security->activated(2);
         QVERIFY(Saved().GetBool(key::SMTPSSL));
-        QVERIFY(Child<QCheckBox>(page, "chkSmtpSSL")->isChecked());
         auto* trustIt = Child<QPushButton>(page, "btnSmtpTrust");
         QVERIFY(!trustIt->isHidden());
         trustIt->click();

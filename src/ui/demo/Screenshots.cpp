@@ -38,6 +38,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cmath>
 #include <functional>
@@ -286,6 +287,16 @@ void StartScreenshots(TfrmMain& w, const QString& folder)
     shoot(1200, "notification-reminder.png", true);
     steps->push_back({100, [window] { ShowHolidayNotice(window); }});
     shoot(1200, "notification-holiday.png", true);
+    // The same notice made the active window: the keyboard focus drawn on its first button.
+    steps->push_back({100, [window] {
+                          if (!window)
+                              return;
+                          TdlgNotifications& n = window->Notifications();
+                          n.activateWindow();
+                          if (QToolButton* first = n.ActionButton(0); first && first->isVisible())
+                              first->setFocus(Qt::TabFocusReason);
+                      }});
+    shoot(600, "notification-keyboard.png", true);
     // Several holidays due at once: one notice lists them.
     steps->push_back({100, [window] {
                           if (!window)

@@ -101,6 +101,8 @@ public slots:
     void BackToText();
     // "Отправить поздравления".
     void Confirm();
+    // Tab goes through the controls as they stand: the bar from top to bottom, then the page.
+    void ChainTabs();
     // Shows the focused recipient's greeting or state.
     void ShowFocused();
 

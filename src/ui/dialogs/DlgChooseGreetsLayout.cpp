@@ -15,6 +15,8 @@
 #include "ui/lists/ImageIndex.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/shell/Skins.h"
+#include "ui/support/DialogButtons.h"
+#include "ui/support/TabChain.h"
 #include "ui/widgets/TarvellImage.h"
 
 #include <QAction>
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -188,6 +191,32 @@ TdlgChooseGreets::TdlgChooseGreets(const TContext& context, THoliminder& binding
 
     bar_->Expand(EntryRecipients);
     pages_->setCurrentIndex(tsGreeting);
+    // Ctrl+Enter sends, as "Отправить" on the bar does.
+    ClickOnCtrlEnter(this, bar_->Title(EntrySend));
+    ChainTabs();
+}
+
+void TdlgChooseGreets::ChainTabs()
+{
+    // The sections are made when first opened: a new one takes its place in the chain.
+    std::vector<QWidget*> order;
+    auto add = [&order](QWidget* w) {
+        if (w)
+            order.push_back(w);
+    };
+    auto button = [this](const char* name) { return pages_->findChild<QPushButton*>(QString::fromLatin1(name)); };
+    add(bar_->Title(EntryRecipients));
+    add(vtUsers_);
+    add(bar_->Title(EntryHelp));
+    add(helpTree_);
+    add(bar_->Title(EntrySend));
+    add(bar_->Title(EntryCancel));
+    for (QWidget* w : std::initializer_list<QWidget*>{editSubject_, memoMessageText_, button("btnPrev"), button("btnNext"),
+                                                     button("btnBlock"), editSearch_, btnKeep_, btnRetry_,
+                                                     btnRetryService_, helpView_, button("btnAbort"),
+                                                     button("btnNoMoreBack")})
+        add(w);
+    SetTabChain(order);
 }
 
 QWidget* TdlgChooseGreets::MakeRecipientFrame(QWidget* parent)
@@ -244,6 +273,7 @@ QWidget* TdlgChooseGreets::MakeHelpFrame(QWidget* parent)
     helpTree_->setHeaderHidden(true);
     help_->BindTree(helpTree_);
     help_->Load(context_.helpFile.isEmpty() ? QString::fromStdString(AppPaths().HelpFile) : context_.helpFile);
+    ChainTabs();
     return helpTree_;
 }
 
@@ -340,8 +370,6 @@ QWidget* TdlgChooseGreets::MakePages()
         button(actBlock_, text::Block, text::BlockHint, "btnBlock");
         grid->addLayout(buttons, 3, 0, 1, 2);
         grid->setRowStretch(2, 1);
-        setTabOrder(editSubject_, memoMessageText_);
-        setTabOrder(editSearch_, btnKeep_);
     }
     // "Помощь".
     {

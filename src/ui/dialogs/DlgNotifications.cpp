@@ -1,6 +1,8 @@
 #include "ui/dialogs/DlgNotifications.h"
 
 #include "ui/shell/Skins.h"
+#include "ui/support/FocusFrame.h"
+#include "ui/support/TabChain.h"
 #include "ui/support/Text.h"
 
 #include "core/Clock.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
@@ -126,9 +129,12 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
     caption_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     caption_->setGeometry(0, 0, designWidth_ - 20, kHeaderHeight);
     close_ = new QToolButton(headerPanel_);
+    close_->setObjectName(QStringLiteral("btnNoticeClose"));
     close_->setText(QStringLiteral("x"));
+    close_->setToolTip(QStringLiteral("Закрыть"));
     close_->setAccessibleName(QStringLiteral("Закрыть"));
-    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setFocusPolicy(Qt::TabFocus);
+    DrawKeyboardFocus(close_);
     close_->setGeometry(designWidth_ - 18, (kHeaderHeight - 16) / 2, 16, 16);
     connect(close_, &QToolButton::clicked, this, [this] { ClosePressed(); });
 
@@ -148,22 +154,38 @@ TdlgNotifications::TdlgNotifications(QWidget* parent)
 
     for (int i = 0; i < 5; ++i) {
         auto* b = new QToolButton(this);
+        b->setObjectName(QStringLiteral("btnNoticeAction%1").arg(i + 1));
         b->setGeometry(6 + 30 * i, kButtonTop, kButtonSize, kButtonSize);
         b->setIconSize(QSize(24, 24));
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
+        DrawKeyboardFocus(b);
         b->hide();
         connect(b, &QToolButton::clicked, this, [this, i] { ActionPressed(codes_[static_cast<size_t>(i)]); });
         buttons_[static_cast<size_t>(i)] = b;
     }
     menuButton_ = new QToolButton(this);
+    menuButton_->setObjectName(QStringLiteral("btnNoticeMenu"));
     menuButton_->setGeometry(kMenuButtonLeft, kButtonTop, kButtonSize, kButtonSize);
     menuButton_->setIconSize(QSize(24, 24));
     menuButton_->setAutoRaise(true);
-    menuButton_->setFocusPolicy(Qt::NoFocus);
+    menuButton_->setFocusPolicy(Qt::TabFocus);
+    DrawKeyboardFocus(menuButton_);
     menuButton_->hide();
     menu_ = new QMenu(this);
-    connect(menuButton_, &QToolButton::clicked, this, [this] { menu_->popup(QCursor::pos()); });
+    connect(menuButton_, &QToolButton::clicked, this, [this] {
+        // Pressed from the keyboard, the menu opens under the button, not at the mouse.
+        menu_->popup(menuButton_->underMouse() ? QCursor::pos()
+                                               : menuButton_->mapToGlobal(QPoint(0, menuButton_->height())));
+    });
+    // Tab goes through the buttons as they stand, left to right, and the "x" last.
+    {
+        std::vector<QWidget*> order{body_};
+        order.insert(order.end(), buttons_.begin(), buttons_.end());
+        order.push_back(menuButton_);
+        order.push_back(close_);
+        SetTabChain(order);
+    }
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) {
         // Submenu parents open their submenu; only a chosen entry reports its code.
         if (action->menu())
@@ -264,6 +286,9 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     bodyText_ = body_->toPlainText();
     setAccessibleDescription(more_->isHidden() ? bodyText_ : bodyText_ + QLatin1Char('\n') + more_->text());
     body_->setAccessibleName(Q(n.Caption));
+    // A notice of several holidays has a "Поздравить..." link for each: Tab reaches them
+    // in the text (Enter follows the one with the focus).
+    body_->setFocusPolicy(html_.contains(QString::fromLatin1(kCongratulateLink)) ? Qt::TabFocus : Qt::NoFocus);
     closeCode_ = n.CloseCode;
 
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -324,6 +349,9 @@ bool TdlgNotifications::ShowNotification(const TNotification& n)
     StepSize();
     show();
     raise();
+    // Made active, the notice has the focus on its first button, so Tab starts there.
+    if (!buttons_[0]->isHidden())
+        buttons_[0]->setFocus(Qt::OtherFocusReason);
     body_->verticalScrollBar()->setValue(0);
     StartTimer();
     return false;
@@ -495,6 +523,33 @@ void TdlgNotifications::Click(int code, bool alwaysGoesOn)
     }
     if (close)
         CloseNotification();
+}
+
+void TdlgNotifications::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the button with the focus (the first action when nothing has it), Esc
+    // closes the notice as its "ОК" and "x" do. Nothing answers while it comes or goes.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    const int key = event->key();
+    if (!plain || (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!fullyShown_)
+        return;
+    if (key == Qt::Key_Escape) {
+        ClosePressed();
+        return;
+    }
+    if (body_->hasFocus())
+        return; // Enter in the text follows the link with the focus, nothing more
+    if (auto* focused = qobject_cast<QToolButton*>(focusWidget()); focused && focused->hasFocus() &&
+                                                                    focused->isVisible()) {
+        focused->click();
+        return;
+    }
+    ActionPressed(codes_[0]);
 }
 
 void TdlgNotifications::wheelEvent(QWheelEvent* event)

@@ -7,6 +7,11 @@
 // It never takes the focus while it comes up: it is shown without activation, refuses
 // the focus and swallows clicks until it is fully shown. It fades in and grows in 50 ms
 // steps (opacity 30, 60, … 240, 255), and fades out in steps of 30 when closed.
+//
+// Once the user makes it the active window it works from the keyboard: Tab goes through
+// its buttons (each named by its hint) with the focus drawn, Enter presses the focused
+// button or the first action, Esc closes it as "ОК" does. The "Поздравить..." links of a
+// notice of several holidays are reached by Tab in its text.
 #include "model/NotificationWindow.h"
 #include "ui/shell/TaskBar.h"
 
@@ -125,6 +130,7 @@ public:
     void ClosePressed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:

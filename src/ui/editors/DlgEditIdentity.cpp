@@ -20,6 +20,7 @@
 #include "ui/support/Dates.h"
 #include "ui/support/Text.h"
 #include "ui/support/DialogButtons.h"
+#include "ui/support/PageKeys.h"
 #include "ui/support/FormRows.h"
 #include "ui/support/TabChain.h"
 #include "ui/widgets/CheckListView.h"
@@ -216,6 +217,7 @@ TdlgEditIdentity::TdlgEditIdentity(const TIdentityList& people, const THolidayLi
     tabs_->addTab(MakeHolidaysPage(), text::PageHolidays);
     tabs_->addTab(MakeChannelPage(), text::PageChannel);
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { holidayList_->HideHint(); });
+    KeepCtrlTabForPages(tabs_);
 
     const TDialogButtonRow buttons = MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel,
                                                          [this] { CheckAndAccept(); }, false);

@@ -7,13 +7,16 @@
 #include "ui/support/Captions.h"
 #include "ui/support/Text.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orlinda {
 
@@ -29,7 +32,6 @@ const QString Port = QStringLiteral("Порт:");
 const QString User = QStringLiteral("Пользователь:");
 const QString Password = QStringLiteral("Пароль:");
 const QString Extra = QStringLiteral("Дополнительные параметры:");
-const QString Ssl = QStringLiteral("Безопасное соединение");
 const QString Security = QStringLiteral("Защита соединения:");
 const QString SecurityChoices[] = {QStringLiteral("Авто"), QStringLiteral("STARTTLS"), QStringLiteral("SSL/TLS"),
                                    QStringLiteral("Нет")};
@@ -65,9 +67,11 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     AddText(text::ServerHint);
     server_ = AddServerFields("Smtp", {text::Host, text::Port, text::User, text::Password});
     AddHeading(text::Extra);
-    ssl_ = AddCheck(text::Ssl, "chkSmtpSSL");
+    // One choice of the connection's protection; "SSL/TLS" is what the older "secure
+    // connection" setting stored as on, so both keys are written.
     auto* securityGrid = new QGridLayout;
-    auto* securityLabel = new QLabel(text::Security, this);
+    securityLabel_ = new QLabel(text::Security, this);
+    QLabel* securityLabel = securityLabel_;
     security_ = new QComboBox(this);
     security_->setObjectName(QStringLiteral("cbSmtpSecurity"));
     for (const QString& choice : text::SecurityChoices)
@@ -104,17 +108,31 @@ TPrefMailPage::TPrefMailPage(const TPrefContext& context, QWidget* parent) : TPr
     Column()->addStretch(1);
     SetFillOnShow(true);
 
+    // The three blocks of boxes line up: their captions take one width.
+    int captionWidth = 0;
+    for (QGridLayout* grid : {server_.grid, securityGrid, senderGrid})
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (QLayoutItem* item = grid->itemAtPosition(row, 0); item && item->widget())
+                captionWidth = std::max(captionWidth, item->widget()->sizeHint().width());
+    for (QGridLayout* grid : {server_.grid, securityGrid, senderGrid})
+        grid->setColumnMinimumWidth(0, captionWidth);
+    // A port has at most five digits: its box is as wide as that, not as the page.
+    QStyleOptionFrame frame;
+    frame.initFrom(server_.port);
+    const QSize digits(server_.port->fontMetrics().horizontalAdvance(QStringLiteral("000000")),
+                       server_.port->fontMetrics().height());
+    server_.port->setFixedWidth(
+        server_.port->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, digits, server_.port).width());
+    server_.grid->setAlignment(server_.port, Qt::AlignLeft);
+
     connect(preset_, &QComboBox::activated, this, [this](int i) { PresetChosen(i); });
     for (QLineEdit* e : {server_.host, server_.port, server_.user, server_.password})
         connect(e, &QLineEdit::textChanged, this, [this] { ServerEdited(); });
-    connect(ssl_, &QCheckBox::clicked, this, [this] { SslClicked(); });
     connect(security_, &QComboBox::activated, this, [this](int i) {
         if (Filling() || i < 0 || i >= 4)
             return;
         Settings().SetValue(SettingsKey::SMTPSecurity, kSmtpSecurityValues[i]);
         Settings().SetBool(SettingsKey::SMTPSSL, i == 2);
-        const QSignalBlocker block(ssl_);
-        ssl_->setChecked(i == 2);
         SaveSettings();
     });
     connect(trust_, &QLineEdit::textChanged, this, [this] {
@@ -154,7 +172,7 @@ void TPrefMailPage::Show(QLineEdit* box, QLabel* caption, const std::string& val
 void TPrefMailPage::ApplyPreset(const std::string& name)
 {
     // The boxes are set, not edited: the handlers stay quiet.
-    const QSignalBlocker b1(server_.host), b2(server_.port), b3(server_.user), b4(server_.password), b5(ssl_),
+    const QSignalBlocker b1(server_.host), b2(server_.port), b3(server_.user), b4(server_.password),
         b6(sender_), b7(preset_), b10(senderName_);
     TOptionsList& s = Settings();
     const TSmtpFields f = presets_.Apply(name, s);
@@ -173,8 +191,6 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     Show(server_.port, labelFor(server_.port), f.port, f.portFixed);
     Show(server_.user, labelFor(server_.user), f.user, f.userFixed);
     Show(server_.password, labelFor(server_.password), f.password, f.passwordFixed);
-    ssl_->setChecked(f.ssl);
-    ssl_->setEnabled(!f.sslFixed);
     sender_->setText(FromCp1251(s.GetValue(SettingsKey::Sender)));
     senderName_->setText(FromCp1251(s.GetValue(SettingsKey::SMTPSenderName)));
     const QSignalBlocker b8(security_), b9(trust_);
@@ -183,6 +199,10 @@ void TPrefMailPage::ApplyPreset(const std::string& name)
     for (int i = 0; i < 4; ++i)
         if (security == kSmtpSecurityValues[i])
             security_->setCurrentIndex(i);
+    // A preset that says "SSL/TLS" decides it, as it decides its server.
+    const bool securityFixed = f.sslFixed && f.ssl;
+    security_->setEnabled(!securityFixed);
+    securityLabel_->setEnabled(!securityFixed);
     trust_->setText(QString::fromStdString(s.GetValue(SettingsKey::SMTPTrust)));
     ShowRefused();
 }
@@ -217,19 +237,8 @@ void TPrefMailPage::ServerEdited()
     f.port = ToCp1251(server_.port->text());
     f.user = ToCp1251(server_.user->text());
     f.password = ToCp1251(server_.password->text());
-    f.ssl = ssl_->isChecked();
+    f.ssl = security_->currentIndex() == 2;
     StoreSmtpFields(Settings(), f);
-    SaveSettings();
-}
-
-void TPrefMailPage::SslClicked()
-{
-    if (Filling())
-        return;
-    Settings().SetBool(SettingsKey::SMTPSSL, ssl_->isChecked());
-    Settings().SetValue(SettingsKey::SMTPSecurity, ssl_->isChecked() ? "ssl" : "auto");
-    const QSignalBlocker block(security_);
-    security_->setCurrentIndex(ssl_->isChecked() ? 2 : 0);
     SaveSettings();
 }
 

@@ -6,7 +6,6 @@
 
 #include <string>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,17 +28,16 @@ protected:
 private:
     void PresetChosen(int index);
     void ServerEdited();
-    void SslClicked();
     void ShowRefused();
     void Show(QLineEdit* box, QLabel* caption, const std::string& value, bool fixed);
 
     TSmtpPresets presets_;
     QComboBox* preset_ = nullptr;
     TServerFields server_{};
-    QCheckBox* ssl_ = nullptr;
     QLineEdit* sender_ = nullptr;
     QLineEdit* senderName_ = nullptr;
     QComboBox* security_ = nullptr;
+    QLabel* securityLabel_ = nullptr;
     QLineEdit* trust_ = nullptr;
     QLabel* refused_ = nullptr;
     QPushButton* trustIt_ = nullptr;

@@ -34,10 +34,10 @@ bool IsCtrlEnter(const QKeyEvent* event)
            (event->modifiers() & Qt::ControlModifier);
 }
 
-void ClickOnCtrlEnter(QWidget* window, QPushButton* button)
+void ClickOnCtrlEnter(QWidget* window, QAbstractButton* button)
 {
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
-        QObject::connect(new QShortcut(keys, window), &QShortcut::activated, button, &QPushButton::click);
+        QObject::connect(new QShortcut(keys, window), &QShortcut::activated, button, &QAbstractButton::click);
 }
 
 } // namespace orlinda

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QAbstractButton;
 class QKeyEvent;
 class QDialog;
 class QPushButton;
@@ -30,6 +31,6 @@ bool IsCtrlEnter(const QKeyEvent* event);
 
 // Ctrl+Enter anywhere in the window clicks the button (the dialogs without a text box of
 // their own that would take the keys first).
-void ClickOnCtrlEnter(QWidget* window, QPushButton* button);
+void ClickOnCtrlEnter(QWidget* window, QAbstractButton* button);
 
 } // namespace orlinda

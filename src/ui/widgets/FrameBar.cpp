@@ -1,5 +1,7 @@
 #include "ui/widgets/FrameBar.h"
 
+#include "ui/support/FocusFrame.h"
+
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
@@ -36,6 +38,7 @@ int TFrameBar::AddEntry(const QString& title, const QIcon& icon, std::function<Q
     // one would be announced as a check box); the open one looks pressed.
     e.title->setCheckable(false);
     e.title->installEventFilter(this);
+    DrawKeyboardFocus(e.title);
     QFont bold = e.title->font();
     bold.setBold(true);
     e.title->setFont(bold);
