@@ -9,6 +9,9 @@
 #include "core/DateTime.h"
 #include "core/MainThread.h"
 #include "core/OptionsList.h"
+#include "greetings/GreetingLibrary.h"
+#include "greetings/GreetingThread.h"
+#include "greetings/GreetingWorkers.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
 #include "model/AutoGreetingSettings.h"
@@ -21,6 +24,7 @@
 #include "platform/ZoneTime.h"
 #include "ui/demo/DemoData.h"
 #include "ui/dialogs/AlphaDialog.h"
+#include "ui/dialogs/DlgChooseGreets.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
 #include "ui/main/MainWindow.h"
@@ -30,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QComboBox>
@@ -193,6 +198,89 @@ private slots:
         QVERIFY(notice->text().contains(QString::fromStdU16String(kAnna)));
         QTest::qWait(500);
         QVERIFY(smtp.Messages().empty());
+    }
+
+    // Анна's birthday at 09:00 missed until 16:00: the notice of it, with its two buttons.
+    QPushButton* LateNoticeButton(TfrmMain& w, const QString& caption)
+    {
+        clock_.Set(EncodeDateTime(2026, 3, 10, 16, 0, 0));
+        AddAnna(w, EncodeDate(1990, 3, 10), 9 * 60);
+        if (w.AutoGreetings().SendDue().late.size() != 1)
+            return nullptr;
+        QMessageBox* notice = w.AutoGreetings().LastNotice();
+        if (!notice || notice->windowTitle() != QStringLiteral("Не отправлено вовремя"))
+            return nullptr;
+        for (QAbstractButton* b : notice->buttons())
+            if (b->text() == caption && b->accessibleName() == caption)
+                return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    }
+
+    // "Поздравить с опозданием..." opens the chooser for Анна's birthday with the belated
+    // texts alone: neither the birthday's ordinary text nor one for any occasion.
+    void aLateGreetingIsOfferedTheBelatedTexts()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        const std::string ordinary = "С днём рождения!", any = "С праздником!",
+                          belated = "С прошедшим днём рождения!";
+        std::vector<TLibraryGreeting> texts;
+        for (const auto& [uid, text] : {std::pair{1, ordinary}, std::pair{0, any}, std::pair{BelatedUID(1), belated}}) {
+            TLibraryGreeting t;
+            t.HolidayUID = uid;
+            t.Belated = IsBelatedUID(uid);
+            t.Text = text;
+            t.WishID = LibraryWishID(uid, text);
+            texts.push_back(t);
+        }
+        auto library = std::make_shared<TGreetingLibrary>();
+        library->Assign(std::move(texts));
+        GreetingThreadOf(w->Project())->SetLibrary(library);
+
+        QPushButton* greet = LateNoticeButton(*w, QStringLiteral("Поздравить с опозданием..."));
+        QVERIFY(greet);
+        QStringList offered;
+        QString names;
+        bool belatedPage = false;
+        test::WhenModal([&](QWidget* modal) {
+            auto* d = qobject_cast<TdlgChooseGreets*>(modal);
+            if (!d)
+                return;
+            names = d->Rows().Count() == 1 ? QString::fromStdString(d->Rows().Get(0)->FSectionName) : QString();
+            belatedPage = d->CurrentPage() == TdlgChooseGreets::tsGreeting;
+            for (int i = 0; i < 3 && d->CurrentPage() == TdlgChooseGreets::tsGreeting; ++i) {
+                offered << d->MessageText()->toPlainText();
+                d->Next();
+            }
+            d->reject();
+        });
+        greet->click();
+        QVERIFY(belatedPage);
+        QCOMPARE(names, QString::number(w->Project().Identities().FindByName("P1")->IdentityCRC()));
+        QCOMPARE(offered.value(0), QString::fromStdString(belated));
+        QVERIFY(!offered.contains(QString::fromStdString(ordinary)));
+        QVERIFY(!offered.contains(QString::fromStdString(any)));
+        // The state stays as it was: the user went away without sending.
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Late);
+        QVERIFY(smtp.Messages().empty());
+    }
+
+    // "Не поздравлять" marks the late greeting skipped, and it stays so.
+    void aLateGreetingIsSkipped()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        QPushButton* skip = LateNoticeButton(*w, QStringLiteral("Не поздравлять"));
+        QVERIFY(skip);
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Late);
+        skip->click();
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        TScheduleStore reread(w->AutoGreetings().Store().FileName());
+        QVERIFY(reread.Load());
+        QCOMPARE(reread.Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        QVERIFY(w->AutoGreetings().SendDue().late.empty());
     }
 
     // The day before: the notice names the greeting; "Посмотреть" opens the section, whose

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 namespace orlinda {
 
+class THoliminder;
 class TProject;
 
 class TAutoGreetings : public QObject {
@@ -58,6 +60,18 @@ public:
     bool SendNow(const TAutoGreetingItem& item);
     bool SwitchOff(const TAutoGreetingItem& item);
 
+    // The greetings that were not sent in time, for the chooser with the belated texts: one
+    // binding per occasion and day, naming its people.
+    static std::vector<std::unique_ptr<THoliminder>> BelatedBindings(const std::vector<TAutoGreetingItem>& late);
+    // "Поздравить с опозданием...": the chooser for each of those bindings in turn; the
+    // number of bindings whose greetings were queued.
+    int GreetBelated(const std::vector<TAutoGreetingItem>& late);
+    // "Не поздравлять": each of them is marked skipped; false when a write failed.
+    bool SkipLate(const std::vector<TAutoGreetingItem>& late);
+    // The greeting chooser with the belated texts for a binding (its result, see
+    // ChooserResult); set by the window.
+    std::function<int(THoliminder& binding)> ChooseBelated;
+
     TScheduleStore& Store() { return store_; }
     TAutoSender& Sender() { return *sender_; }
     // The notice on show (tests), null when none.
@@ -77,7 +91,8 @@ signals:
 
 private:
     TScheduleOptions Options(TDateTime now, int days) const;
-    void Notice(const QString& title, const QString& text, bool withShow);
+    QMessageBox* Notice(const QString& title, const QString& text, bool withShow);
+    void LateNotice(const std::vector<TAutoGreetingItem>& late);
     void Report(const std::string& why);
 
     TProject& project_;
