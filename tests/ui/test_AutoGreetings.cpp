@@ -20,6 +20,8 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/Holiday.h"
+#include "model/Holiminder.h"
+#include "model/Project.h"
 #include "model/Identity.h"
 #include "platform/ZoneTime.h"
 #include "ui/demo/DemoData.h"
@@ -27,6 +29,8 @@
 #include "ui/dialogs/DlgChooseGreets.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
+#include "ui/main/HolidaysList.h"
+#include "ui/lists/ListView.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramWiring.h"
 #include "ui/main/ScheduleList.h"
@@ -34,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -281,6 +286,72 @@ private slots:
         QVERIFY(reread.Load());
         QCOMPARE(reread.Find("P1", 1, 2026)->state, TScheduleState::Skipped);
         QVERIFY(w->AutoGreetings().SendDue().late.empty());
+    }
+
+    // "Поздравлять автоматически" in the holiday list's menu switches the holiday's greeting
+    // on and off for its people, kept in users.dat; a users.dat that cannot be written
+    // changes nobody and says so.
+    void theHolidayListSwitchesTheHolidaysPeople()
+    {
+        auto w = MakeWindow(1);
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        TProject& p = w->Project();
+        for (const auto& [key, name] : {std::pair{"P1", u"Анна"}, std::pair{"P2", u"Борис"}}) {
+            auto person = std::make_unique<TIdentity>();
+            person->FName = key;
+            person->FDisplayName = name;
+            person->FEmail = "x@example.com";
+            p.Identities().Add(std::move(person));
+        }
+        auto binding = std::make_unique<THoliminder>();
+        binding->FName = "77";
+        binding->FTitle = u"День радио";
+        binding->FDate = EncodeDate(2026, 3, 12);
+        binding->FRecipients = "P1=Анна\r\nP2=Борис";
+        p.Bindings().Add(std::move(binding));
+        THolidaysList& list = w->HolidaysList();
+        QVERIFY(list.View()->SelectRecord(p.Bindings().Get(0)));
+        list.UpdateActions();
+        QAction* autoAction = list.AutoAction();
+        QVERIFY(autoAction->isVisible());
+        QVERIFY(autoAction->isCheckable() && !autoAction->isChecked());
+        QCOMPARE(autoAction->text(), QStringLiteral("Поздравлять автоматически"));
+
+        auto on = [&p](const char* key) { return AutoSettingOf(*p.Identities().FindByName(key), 77).on; };
+        auto stored = [&p] {
+            QFile f(QString::fromStdString(p.Files().UsersFile));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("Auto77") : -1;
+        };
+        autoAction->trigger();
+        QVERIFY(on("P1") && on("P2"));
+        QCOMPARE(stored(), 2);
+        QVERIFY(autoAction->isChecked());
+        autoAction->trigger();
+        QVERIFY(!on("P1") && !on("P2"));
+        QCOMPARE(stored(), 0);
+
+        // One of them on: the holiday is not shown as on for all.
+        TAutoSetting one;
+        one.on = true;
+        one.minutes = 10 * 60;
+        SetAutoSetting(*p.Identities().FindByName("P1"), 77, one);
+        list.UpdateActions();
+        QVERIFY(!autoAction->isChecked());
+        // users.dat cannot be written: nobody changes, and the user is told.
+        QVERIFY(QFile::remove(QString::fromStdString(p.Files().UsersFile)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(p.Files().UsersFile)));
+        QString told;
+        test::WhenModal([&told](QWidget* modal) {
+            if (auto* d = qobject_cast<TAlphaDialog*>(modal)) {
+                told = d->TextLabel()->text();
+                d->Buttons().at(0)->click();
+            }
+        });
+        autoAction->trigger();
+        QCOMPARE(told, QStringLiteral("Не удалось сохранить список людей, автопоздравление не изменено"));
+        QVERIFY(!on("P2"));
+        QCOMPARE(AutoSettingOf(*p.Identities().FindByName("P1"), 77), one);
+        QVERIFY(!autoAction->isChecked());
     }
 
     // The day before: the notice names the greeting; "Посмотреть" opens the section, whose
