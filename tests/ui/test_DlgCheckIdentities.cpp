@@ -11,10 +11,13 @@
 #include "model/Identity.h"
 #include "model/PersonChoices.h"
 #include "model/Project.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/widgets/CheckListView.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
@@ -215,6 +218,31 @@ private slots:
         QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), 1);
         QCOMPARE(shown, Qt::PartiallyChecked);
         QVERIFY(autoOn("ivan") && !autoOn("vera"));
+    }
+
+    // users.dat cannot be written: the user is told, and neither the ticks nor the automatic
+    // greeting change.
+    void aFailedSaveChangesNobody()
+    {
+        QVERIFY(QFile::remove(QString::fromStdString(project_->Files().UsersFile)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(project_->Files().UsersFile)));
+        WhenModal([](QWidget* w) {
+            auto* d = qobject_cast<TdlgCheckIdentities*>(w);
+            QVERIFY(d);
+            d->List()->SetChecked(0, true); // анна
+            d->AutoBox()->setChecked(true);
+            WhenModal([](QWidget* error) {
+                if (auto* a = qobject_cast<TAlphaDialog*>(error)) {
+                    QCOMPARE(a->TextLabel()->text(), QStringLiteral("Не удалось сохранить список людей, выбор не изменён"));
+                    a->Buttons().at(0)->click();
+                }
+            }, [d](QWidget* m) { return m != d; });
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), -1);
+        QCOMPARE(project_->Identities().FindByName("anna")->FHolidays, std::string("21=+\r\n"));
+        for (const char* key : {"ivan", "anna", "vera"})
+            QVERIFY(!AutoSettingOf(*project_->Identities().FindByName(key), 20).on);
     }
 
     void unknownHolidayGivesMinusOne()

@@ -4,6 +4,7 @@
 #include "model/Holiday.h"
 #include "model/Identity.h"
 #include "model/Project.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/support/Text.h"
@@ -26,6 +27,7 @@ const QString Prompt = QStringLiteral("Отметьте в списке тех �
 const QString Ok = QStringLiteral("ОК"); // Cyrillic letters
 const QString Cancel = QStringLiteral("Отмена");
 const QString Auto = QStringLiteral("Поздравлять автоматически");
+const QString NotSaved = QStringLiteral("Не удалось сохранить список людей, выбор не изменён");
 } // namespace text
 } // namespace
 
@@ -108,10 +110,25 @@ int TdlgCheckIdentities::Execute(QWidget* parent, TProject& project, int32_t hol
         TdlgCheckIdentities dialog(project.Identities(), *holiday, parent);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
+        // What the rows' people were, for when users.dat cannot be written.
+        struct TBefore {
+            TIdentity* person;
+            TCompactText holidays, options;
+        };
+        std::vector<TBefore> before;
+        for (const TRecipientRow& row : dialog.Rows())
+            before.push_back({row.person, row.person->FHolidays, row.person->FOptions});
         dialog.Store();
+        if (!project.SaveIdentities()) {
+            for (TBefore& b : before) {
+                b.person->FHolidays = b.holidays;
+                b.person->FOptions = b.options;
+            }
+            ShowError(text::NotSaved, QStringLiteral("OK"));
+            return -1;
+        }
         project.RebuildBindings();
         project.SaveBindings();
-        project.SaveIdentities();
         return 1;
     } catch (...) {
         return -1;

@@ -35,7 +35,8 @@ public:
     void Store() const;
 
     // Runs the dialog for the holiday with that number: 1 on OK (the people and the
-    // bindings saved), 0 on Cancel, -1 when the dialog cannot be made (no such holiday).
+    // bindings saved), 0 on Cancel, -1 when the dialog cannot be made (no such holiday) or
+    // users.dat cannot be written (said so; the people are as they were).
     static int Execute(QWidget* parent, TProject& project, int32_t holidayID);
 
 private:
