@@ -354,6 +354,25 @@ private slots:
         QVERIFY(!autoAction->isChecked());
     }
 
+    // The network going away does nothing; its coming back runs the due step at once.
+    void theNetworkComingBackSendsTheDueGreetings()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        AddAnna(*w, EncodeDate(1990, 3, 10), 8 * 60 + 30);
+        TAutoGreetings& a = w->AutoGreetings();
+        QVERIFY(a.SetText(a.Schedule()[0], "Анна, с днём рождения!"));
+        a.NetworkReachable(false);
+        QCOMPARE(a.Store().Find("P1", 1, 2026)->state, TScheduleState::Planned);
+        a.NetworkReachable(true);
+        QVERIFY(a.Sender().InFlight() == 1 || a.Store().Find("P1", 1, 2026)->state != TScheduleState::Planned);
+        QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
+        a.NetworkReachable(true);
+        QTest::qWait(500);
+        QCOMPARE(smtp.Messages().size(), size_t(1));
+    }
+
     // The day before: the notice names the greeting; "Посмотреть" opens the section, whose
     // actions change its state.
     void theSectionAndTheDayBeforeNotice()

@@ -22,6 +22,7 @@
 
 #include <QDBusConnection>
 #include <QMessageBox>
+#include <QNetworkInformation>
 #include <QPushButton>
 
 #include <cmath>
@@ -160,6 +161,20 @@ void TAutoGreetings::Start()
         bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                     SLOT(PrepareForSleep(bool)));
+    // The network's coming back, where the system has a backend that tells it.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
+    const bool network = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+#else
+    const bool network = QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+#endif
+    if (QNetworkInformation* info = network ? QNetworkInformation::instance() : nullptr) {
+        online_ = info->reachability() == QNetworkInformation::Reachability::Online ||
+                  info->reachability() == QNetworkInformation::Reachability::Unknown;
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability r) {
+                    NetworkReachable(r == QNetworkInformation::Reachability::Online);
+                });
+    }
     SendDue();
     DayBeforeNotice();
     emit changed();
@@ -186,6 +201,16 @@ void TAutoGreetings::PrepareForSleep(bool sleeping)
     if (sleeping)
         return;
     Log("AutoGreetings: the computer woke up; the due greetings go");
+    Tick();
+}
+
+void TAutoGreetings::NetworkReachable(bool online)
+{
+    const bool back = online && !online_;
+    online_ = online;
+    if (!back)
+        return;
+    Log("AutoGreetings: the network is back; the due greetings go");
     Tick();
 }
 

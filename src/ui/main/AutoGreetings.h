@@ -4,7 +4,8 @@
 // suspend (the wall clock jumped between two scans) the greetings due now are handed to
 // the project's send queue by the same step orlinda-cli send-due takes; the ones missed
 // are told in a notice (logind's PrepareForSleep tells of a resume where there is a
-// system bus), as are the ones whose sending is not confirmed. Once a day the
+// system bus), as are the ones whose sending is not confirmed. When the network comes back
+// (where the system tells it) the due step runs at once. Once a day the
 // greetings of tomorrow are told the day before, with the library's texts picked then
 // and kept, so that every text is seen before it goes.
 #include "core/DateTime.h"
@@ -83,6 +84,10 @@ private slots:
     // logind's PrepareForSleep on the system bus: false when the computer wakes up.
     void PrepareForSleep(bool sleeping);
 
+public slots:
+    // The network became reachable (true) or not: when it comes back, the due step runs.
+    void NetworkReachable(bool online);
+
 signals:
     // The schedule changed (a state, a text): the section refreshes.
     void changed();
@@ -103,6 +108,8 @@ private:
     TDateTime lastNow_ = 0;
     uint32_t lastTick_ = 0;
     bool resumed_ = false;
+    // The network was reachable when last told (true while nothing is told).
+    bool online_ = true;
 };
 
 // "запланировано", "текст будет подобран", "отправлено", "не отправлено: причина",
