@@ -348,7 +348,7 @@ private slots:
             }
         });
         autoAction->trigger();
-        QCOMPARE(told, QStringLiteral("Не удалось сохранить список людей, автопоздравление не изменено"));
+        QCOMPARE(told, QStringLiteral("Не удалось сохранить список людей, настройка не изменена"));
         QVERIFY(!on("P2"));
         QCOMPARE(AutoSettingOf(*p.Identities().FindByName("P1"), 77), one);
         QVERIFY(!autoAction->isChecked());

@@ -44,7 +44,7 @@ const QString AllGreeted = QStringLiteral("Вы уже поздравили вс
 const QString NotifyDays = QStringLiteral("Напоминать об этом празднике");
 const QString Retry = QStringLiteral("Повторить отправку");
 const QString Auto = QStringLiteral("Поздравлять автоматически");
-const QString AutoNotSaved = QStringLiteral("Не удалось сохранить список людей, автопоздравление не изменено");
+const QString AutoNotSaved = QStringLiteral("Не удалось сохранить список людей, настройка не изменена");
 } // namespace text
 } // namespace
 
