@@ -269,6 +269,27 @@ private slots:
         // The state stays as it was: the user went away without sending.
         QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Late);
         QVERIFY(smtp.Messages().empty());
+
+        // The section offers the same for that one greeting, and "Не отправлять в этот раз".
+        TScheduleList& list = w->ScheduleList();
+        list.Refresh();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        list.Select(0);
+        QVERIFY(list.BelatedAction()->isEnabled());
+        QVERIFY(list.SkipAction()->isEnabled());
+        QString again;
+        test::WhenModal([&again](QWidget* modal) {
+            if (auto* d = qobject_cast<TdlgChooseGreets*>(modal)) {
+                again = d->MessageText()->toPlainText();
+                d->reject();
+            }
+        });
+        list.BelatedAction()->trigger();
+        QCOMPARE(again, QString::fromStdString(belated));
+        QTest::keyClick(list.View(), Qt::Key_Delete);
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        list.Select(0);
+        QVERIFY(!list.BelatedAction()->isEnabled());
     }
 
     // "Не поздравлять" marks the late greeting skipped, and it stays so.
