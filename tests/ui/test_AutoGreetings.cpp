@@ -39,6 +39,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -246,13 +247,14 @@ private slots:
         QPushButton* greet = LateNoticeButton(*w, QStringLiteral("Поздравить с опозданием..."));
         QVERIFY(greet);
         QStringList offered;
-        QString names;
+        QString names, subject;
         bool belatedPage = false;
         test::WhenModal([&](QWidget* modal) {
             auto* d = qobject_cast<TdlgChooseGreets*>(modal);
             if (!d)
                 return;
             names = d->Rows().Count() == 1 ? QString::fromStdString(d->Rows().Get(0)->FSectionName) : QString();
+            subject = d->Subject()->text();
             belatedPage = d->CurrentPage() == TdlgChooseGreets::tsGreeting;
             for (int i = 0; i < 3 && d->CurrentPage() == TdlgChooseGreets::tsGreeting; ++i) {
                 offered << d->MessageText()->toPlainText();
@@ -263,6 +265,7 @@ private slots:
         greet->click();
         QVERIFY(belatedPage);
         QCOMPARE(names, QString::number(w->Project().Identities().FindByName("P1")->IdentityCRC()));
+        QCOMPARE(subject, QStringLiteral("День рождения"));
         QCOMPARE(offered.value(0), QString::fromStdString(belated));
         QVERIFY(!offered.contains(QString::fromStdString(ordinary)));
         QVERIFY(!offered.contains(QString::fromStdString(any)));

@@ -12,6 +12,7 @@
 #include "model/AutoGreetingSettings.h"
 #include "model/AutoGreetingTexts.h"
 #include "model/ChooserRecipients.h"
+#include "model/Holiday.h"
 #include "model/Holiminder.h"
 #include "model/Identity.h"
 #include "model/Paths.h"
@@ -348,7 +349,7 @@ bool TAutoGreetings::SwitchOff(const TAutoGreetingItem& item)
     return true;
 }
 
-std::vector<std::unique_ptr<THoliminder>> TAutoGreetings::BelatedBindings(const std::vector<TAutoGreetingItem>& late)
+std::vector<std::unique_ptr<THoliminder>> TAutoGreetings::BelatedBindings(const std::vector<TAutoGreetingItem>& late) const
 {
     std::vector<std::unique_ptr<THoliminder>> bindings;
     std::vector<TOptionsList> people;
@@ -364,6 +365,12 @@ std::vector<std::unique_ptr<THoliminder>> TAutoGreetings::BelatedBindings(const 
             auto& b = bindings.emplace_back(std::make_unique<THoliminder>());
             b->FName = name;
             b->FDate = day;
+            if (item.occasion == 1)
+                b->FTitle = BirthdayTitle;
+            else if (item.occasion == 2)
+                b->FTitle = WeddingTitle;
+            else if (const THoliday* holiday = project_.Holidays().FindByID(item.occasion))
+                b->FTitle = holiday->FTitle;
             people.emplace_back();
         }
         people[i].SetValue(item.person, Utf8EncodeWide(item.name));

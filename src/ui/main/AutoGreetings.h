@@ -62,8 +62,8 @@ public:
     bool SwitchOff(const TAutoGreetingItem& item);
 
     // The greetings that were not sent in time, for the chooser with the belated texts: one
-    // binding per occasion and day, naming its people.
-    static std::vector<std::unique_ptr<THoliminder>> BelatedBindings(const std::vector<TAutoGreetingItem>& late);
+    // binding per occasion and day, with its title, naming its people.
+    std::vector<std::unique_ptr<THoliminder>> BelatedBindings(const std::vector<TAutoGreetingItem>& late) const;
     // "Поздравить с опозданием...": the chooser for each of those bindings in turn; the
     // number of bindings whose greetings were queued.
     int GreetBelated(const std::vector<TAutoGreetingItem>& late);
