@@ -46,9 +46,6 @@ const QString Retry = QStringLiteral("Повторить отправку");
 const QString Auto = QStringLiteral("Поздравлять автоматически");
 const QString AutoNotSaved = QStringLiteral("Не удалось сохранить список людей, настройка не изменена");
 } // namespace text
-} // namespace
-
-namespace {
 
 // The people a binding names (its recipients' keys), those still in the list.
 std::vector<TIdentity*> PeopleOf(TProject& project, const THoliminder& binding)
