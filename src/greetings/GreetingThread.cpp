@@ -508,7 +508,9 @@ void TGreetingThread::AppendLocal()
     for (const PoolEntry& e : pool_)
         pooled.insert(e.wish);
     for (const TLibraryGreeting& g : own_.Texts())
-        if ((g.HolidayUID == holidayUID_ || g.HolidayUID == 0) && !pooled.count(g.WishID)) {
+        // The user's texts for any occasion are not belated ones.
+        if ((g.HolidayUID == holidayUID_ || (g.HolidayUID == 0 && !IsBelatedUID(holidayUID_))) &&
+            !pooled.count(g.WishID)) {
             ownPool_.push_back(g);
             texts.push_back(&ownPool_.back());
         }
@@ -609,7 +611,7 @@ int TGreetingThread::NextGreeting(Recipient& r, TOptionsList* out)
 {
     r.IsManual = false;
     out->Clear();
-    const bool service = HasService();
+    const bool service = PoolFromService();
     if (!service && !localAdded_)
         AppendLocal();
     for (int pass = 0; pass < 2; ++pass) {
@@ -799,7 +801,7 @@ int32_t TGreetingThread::KeepAsOwn(int32_t identityCRC, const std::string& text,
             if (e.wish == wish)
                 e.foldedMade = false;
     } else if (holidayUID == holidayUID_) {
-        if (!HasService() && !localAdded_)
+        if (!PoolFromService() && !localAdded_)
             AppendLocal();
         const std::string name = std::to_string(wish);
         const bool pooled =
@@ -835,7 +837,7 @@ int TGreetingThread::SearchGreetings(int32_t identityCRC, const std::string& sea
         return BadArguments;
     }
     search_ = TextWords(search);
-    if (!HasService() && !localAdded_)
+    if (!PoolFromService() && !localAdded_)
         AppendLocal();
     out->Clear();
     if (search_.empty())
@@ -867,7 +869,7 @@ void TGreetingThread::ResetPool()
     batchCount_ = 0;
 }
 
-void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* recipients)
+void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* recipients, bool belated)
 {
     if (holidayUID < 0 || !recipients)
         return;
@@ -896,6 +898,8 @@ void TGreetingThread::SetRecipients(int32_t holidayUID, const TMultiOptions* rec
             r.audience.Read(*s);
         }
 
+        if (belated)
+            holidayUID = BelatedUID(holidayUID);
         bool changed = holidayUID != holidayUID_;
         holidayUID_ = holidayUID;
         auto common = [recipients](const char* key, int32_t missing) {

@@ -85,7 +85,9 @@ public:
     // --- for the greeting chooser (user-interface thread) -------------------------------
     // recipients: one section per recipient named by its identity number in decimal, with
     // "FAge", "FSex", "FStyle" and "FTarget". A negative holiday or no list does nothing.
-    void SetRecipients(int32_t holidayUID, const TMultiOptions* recipients);
+    // belated: the greetings come late, so the pool offers the library's belated texts of
+    // the holiday ("с прошедшим"), which the service does not have, and nothing else.
+    void SetRecipients(int32_t holidayUID, const TMultiOptions* recipients, bool belated = false);
     // The greeting shown to the recipient: the typed text, the service greeting, or else
     // as GetNextGreeting.
     int GetCurrentGreeting(int32_t identityCRC, TOptionsList* out);
@@ -207,6 +209,9 @@ private:
 
     mutable std::recursive_mutex lock_;
     int32_t holidayUID_ = 0;
+    // The pool is filled from the service: there is one and the texts are not belated
+    // (under lock_).
+    bool PoolFromService() const { return HasService() && !IsBelatedUID(holidayUID_); }
     int32_t sexFilter_ = 0, styleFilter_ = 0, targetFilter_ = 0;
     int batchCount_ = 0;
     std::atomic<bool> idle_{true};

@@ -102,4 +102,32 @@ std::vector<int32_t> AutoOccasionsOf(const TIdentity& person)
     return occasions;
 }
 
+TAutoShare AutoShareOf(const std::vector<TIdentity*>& people, int32_t occasion)
+{
+    size_t on = 0;
+    for (const TIdentity* person : people)
+        if (AutoSettingOf(*person, occasion).on)
+            ++on;
+    return on == 0 ? TAutoShare::None : on == people.size() ? TAutoShare::All : TAutoShare::Some;
+}
+
+std::vector<TAutoSetting> SwitchAuto(const std::vector<TIdentity*>& people, int32_t occasion, bool on)
+{
+    std::vector<TAutoSetting> before;
+    before.reserve(people.size());
+    for (TIdentity* person : people) {
+        TAutoSetting setting = AutoSettingOf(*person, occasion);
+        before.push_back(setting);
+        setting.on = on;
+        SetAutoSetting(*person, occasion, setting);
+    }
+    return before;
+}
+
+void RestoreAuto(const std::vector<TIdentity*>& people, int32_t occasion, const std::vector<TAutoSetting>& before)
+{
+    for (size_t i = 0; i < people.size() && i < before.size(); ++i)
+        SetAutoSetting(*people[i], occasion, before[i]);
+}
+
 } // namespace orlinda

@@ -32,6 +32,14 @@ void SetAutoSetting(TIdentity& person, int32_t occasion, const TAutoSetting& set
 // The occasions the person has switched on, in the order of their keys.
 std::vector<int32_t> AutoOccasionsOf(const TIdentity& person);
 
+// Whether the occasion's greeting goes by itself for each of several people (a holiday's).
+enum class TAutoShare { None, Some, All };
+TAutoShare AutoShareOf(const std::vector<TIdentity*>& people, int32_t occasion);
+// Switches it on or off for each of them, keeping each one's time and zone; returns the
+// settings before, in the same order, for RestoreAuto when they could not be saved.
+std::vector<TAutoSetting> SwitchAuto(const std::vector<TIdentity*>& people, int32_t occasion, bool on);
+void RestoreAuto(const std::vector<TIdentity*>& people, int32_t occasion, const std::vector<TAutoSetting>& before);
+
 // "HH:MM" of minutes after midnight, and back (false for anything else).
 std::string ClockText(int minutes);
 bool ParseClockText(const std::string& text, int& minutes);

@@ -557,3 +557,44 @@ TEST(GreetingThread, StopBreaksARequestInProgress)
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
 }
+
+// A greeting that comes late: the pool is the library's belated texts of the occasion alone
+// (not its ordinary ones, not the texts for any occasion), and the service, which has no
+// belated texts, is not asked.
+TEST(GreetingThread, ALateGreetingIsOfferedTheBelatedTextsOnly)
+{
+    GreetingService service(3);
+    Client client(service.Url("greetings.php"));
+    std::vector<TLibraryGreeting> texts;
+    for (const auto& [uid, text] : {std::pair{1, std::string("С днём рождения!")}, std::pair{0, std::string("С праздником!")},
+                                    std::pair{BelatedUID(1), std::string("С прошедшим днём рождения!")},
+                                    std::pair{BelatedUID(1), std::string("Поздравляю, хоть и с опозданием!")},
+                                    std::pair{BelatedUID(2), std::string("С прошедшей годовщиной!")}}) {
+        TLibraryGreeting t;
+        t.HolidayUID = uid;
+        t.Belated = IsBelatedUID(uid);
+        t.Text = text;
+        t.WishID = LibraryWishID(uid, text);
+        texts.push_back(t);
+    }
+    auto library = std::make_shared<TGreetingLibrary>();
+    library->Assign(std::move(texts));
+    client->SetLibrary(library);
+    auto recipients = Recipients({{7, "30", "2", "1", "0"}});
+    client->SetRecipients(1, recipients.get(), true);
+    EXPECT_EQ(client->HolidayUID(), BelatedUID(1));
+
+    std::set<std::string> offered;
+    TOptionsList out;
+    int r;
+    while ((r = client.Next(7, out)) == TGreetingThread::Found)
+        offered.insert(out.GetValue("FText"));
+    EXPECT_EQ(r, TGreetingThread::NoMoreGreetings);
+    EXPECT_EQ(offered, (std::set<std::string>{"С прошедшим днём рождения!", "Поздравляю, хоть и с опозданием!"}));
+    client.Pump(200);
+    EXPECT_TRUE(service.Bodies("greetings.php").empty());
+
+    // The same people on time: the ordinary texts again.
+    client->SetRecipients(1, recipients.get());
+    EXPECT_EQ(client->HolidayUID(), 1);
+}

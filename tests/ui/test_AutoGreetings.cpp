@@ -9,6 +9,9 @@
 #include "core/DateTime.h"
 #include "core/MainThread.h"
 #include "core/OptionsList.h"
+#include "greetings/GreetingLibrary.h"
+#include "greetings/GreetingThread.h"
+#include "greetings/GreetingWorkers.h"
 #include "greetings/SmtpThread.h"
 #include "greetings/support/Peers.h"
 #include "model/AutoGreetingSettings.h"
@@ -17,12 +20,17 @@
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
 #include "model/Holiday.h"
+#include "model/Holiminder.h"
+#include "model/Project.h"
 #include "model/Identity.h"
 #include "platform/ZoneTime.h"
 #include "ui/demo/DemoData.h"
 #include "ui/dialogs/AlphaDialog.h"
+#include "ui/dialogs/DlgChooseGreets.h"
 #include "ui/editors/DlgEditIdentity.h"
 #include "ui/main/AutoGreetings.h"
+#include "ui/main/HolidaysList.h"
+#include "ui/lists/ListView.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/ProgramWiring.h"
 #include "ui/main/ScheduleList.h"
@@ -30,6 +38,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QComboBox>
@@ -193,6 +204,197 @@ private slots:
         QVERIFY(notice->text().contains(QString::fromStdU16String(kAnna)));
         QTest::qWait(500);
         QVERIFY(smtp.Messages().empty());
+    }
+
+    // Анна's birthday at 09:00 missed until 16:00: the notice of it, with its two buttons.
+    QPushButton* LateNoticeButton(TfrmMain& w, const QString& caption)
+    {
+        clock_.Set(EncodeDateTime(2026, 3, 10, 16, 0, 0));
+        AddAnna(w, EncodeDate(1990, 3, 10), 9 * 60);
+        if (w.AutoGreetings().SendDue().late.size() != 1)
+            return nullptr;
+        QMessageBox* notice = w.AutoGreetings().LastNotice();
+        if (!notice || notice->windowTitle() != QStringLiteral("Не отправлено вовремя"))
+            return nullptr;
+        for (QAbstractButton* b : notice->buttons())
+            if (b->text() == caption && b->accessibleName() == caption)
+                return qobject_cast<QPushButton*>(b);
+        return nullptr;
+    }
+
+    // "Поздравить с опозданием..." opens the chooser for Анна's birthday with the belated
+    // texts alone: neither the birthday's ordinary text nor one for any occasion.
+    void aLateGreetingIsOfferedTheBelatedTexts()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        const std::string ordinary = "С днём рождения!", any = "С праздником!",
+                          belated = "С прошедшим днём рождения!";
+        std::vector<TLibraryGreeting> texts;
+        for (const auto& [uid, text] : {std::pair{1, ordinary}, std::pair{0, any}, std::pair{BelatedUID(1), belated}}) {
+            TLibraryGreeting t;
+            t.HolidayUID = uid;
+            t.Belated = IsBelatedUID(uid);
+            t.Text = text;
+            t.WishID = LibraryWishID(uid, text);
+            texts.push_back(t);
+        }
+        auto library = std::make_shared<TGreetingLibrary>();
+        library->Assign(std::move(texts));
+        GreetingThreadOf(w->Project())->SetLibrary(library);
+
+        QPushButton* greet = LateNoticeButton(*w, QStringLiteral("Поздравить с опозданием..."));
+        QVERIFY(greet);
+        QStringList offered;
+        QString names, subject;
+        bool belatedPage = false;
+        test::WhenModal([&](QWidget* modal) {
+            auto* d = qobject_cast<TdlgChooseGreets*>(modal);
+            if (!d)
+                return;
+            names = d->Rows().Count() == 1 ? QString::fromStdString(d->Rows().Get(0)->FSectionName) : QString();
+            subject = d->Subject()->text();
+            belatedPage = d->CurrentPage() == TdlgChooseGreets::tsGreeting;
+            for (int i = 0; i < 3 && d->CurrentPage() == TdlgChooseGreets::tsGreeting; ++i) {
+                offered << d->MessageText()->toPlainText();
+                d->Next();
+            }
+            d->reject();
+        });
+        greet->click();
+        QVERIFY(belatedPage);
+        QCOMPARE(names, QString::number(w->Project().Identities().FindByName("P1")->IdentityCRC()));
+        QCOMPARE(subject, QStringLiteral("День рождения"));
+        QCOMPARE(offered.value(0), QString::fromStdString(belated));
+        QVERIFY(!offered.contains(QString::fromStdString(ordinary)));
+        QVERIFY(!offered.contains(QString::fromStdString(any)));
+        // The state stays as it was: the user went away without sending.
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Late);
+        QVERIFY(smtp.Messages().empty());
+
+        // The section offers the same for that one greeting, and "Не отправлять в этот раз".
+        TScheduleList& list = w->ScheduleList();
+        list.Refresh();
+        QCOMPARE(list.View()->topLevelItemCount(), 1);
+        list.Select(0);
+        QVERIFY(list.BelatedAction()->isEnabled());
+        QVERIFY(list.SkipAction()->isEnabled());
+        QString again;
+        test::WhenModal([&again](QWidget* modal) {
+            if (auto* d = qobject_cast<TdlgChooseGreets*>(modal)) {
+                again = d->MessageText()->toPlainText();
+                d->reject();
+            }
+        });
+        list.BelatedAction()->trigger();
+        QCOMPARE(again, QString::fromStdString(belated));
+        QTest::keyClick(list.View(), Qt::Key_Delete);
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        list.Select(0);
+        QVERIFY(!list.BelatedAction()->isEnabled());
+    }
+
+    // "Не поздравлять" marks the late greeting skipped, and it stays so.
+    void aLateGreetingIsSkipped()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        QPushButton* skip = LateNoticeButton(*w, QStringLiteral("Не поздравлять"));
+        QVERIFY(skip);
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Late);
+        skip->click();
+        QCOMPARE(w->AutoGreetings().Store().Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        TScheduleStore reread(w->AutoGreetings().Store().FileName());
+        QVERIFY(reread.Load());
+        QCOMPARE(reread.Find("P1", 1, 2026)->state, TScheduleState::Skipped);
+        QVERIFY(w->AutoGreetings().SendDue().late.empty());
+    }
+
+    // "Поздравлять автоматически" in the holiday list's menu switches the holiday's greeting
+    // on and off for its people, kept in users.dat; a users.dat that cannot be written
+    // changes nobody and says so.
+    void theHolidayListSwitchesTheHolidaysPeople()
+    {
+        auto w = MakeWindow(1);
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        TProject& p = w->Project();
+        for (const auto& [key, name] : {std::pair{"P1", u"Анна"}, std::pair{"P2", u"Борис"}}) {
+            auto person = std::make_unique<TIdentity>();
+            person->FName = key;
+            person->FDisplayName = name;
+            person->FEmail = "x@example.com";
+            p.Identities().Add(std::move(person));
+        }
+        auto binding = std::make_unique<THoliminder>();
+        binding->FName = "77";
+        binding->FTitle = u"День радио";
+        binding->FDate = EncodeDate(2026, 3, 12);
+        binding->FRecipients = "P1=Анна\r\nP2=Борис";
+        p.Bindings().Add(std::move(binding));
+        THolidaysList& list = w->HolidaysList();
+        QVERIFY(list.View()->SelectRecord(p.Bindings().Get(0)));
+        list.UpdateActions();
+        QAction* autoAction = list.AutoAction();
+        QVERIFY(autoAction->isVisible());
+        QVERIFY(autoAction->isCheckable() && !autoAction->isChecked());
+        QCOMPARE(autoAction->text(), QStringLiteral("Поздравлять автоматически"));
+
+        auto on = [&p](const char* key) { return AutoSettingOf(*p.Identities().FindByName(key), 77).on; };
+        auto stored = [&p] {
+            QFile f(QString::fromStdString(p.Files().UsersFile));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count("Auto77") : -1;
+        };
+        autoAction->trigger();
+        QVERIFY(on("P1") && on("P2"));
+        QCOMPARE(stored(), 2);
+        QVERIFY(autoAction->isChecked());
+        autoAction->trigger();
+        QVERIFY(!on("P1") && !on("P2"));
+        QCOMPARE(stored(), 0);
+
+        // One of them on: the holiday is not shown as on for all.
+        TAutoSetting one;
+        one.on = true;
+        one.minutes = 10 * 60;
+        SetAutoSetting(*p.Identities().FindByName("P1"), 77, one);
+        list.UpdateActions();
+        QVERIFY(!autoAction->isChecked());
+        // users.dat cannot be written: nobody changes, and the user is told.
+        QVERIFY(QFile::remove(QString::fromStdString(p.Files().UsersFile)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(p.Files().UsersFile)));
+        QString told;
+        test::WhenModal([&told](QWidget* modal) {
+            if (auto* d = qobject_cast<TAlphaDialog*>(modal)) {
+                told = d->TextLabel()->text();
+                d->Buttons().at(0)->click();
+            }
+        });
+        autoAction->trigger();
+        QCOMPARE(told, QStringLiteral("Не удалось сохранить список людей, настройка не изменена"));
+        QVERIFY(!on("P2"));
+        QCOMPARE(AutoSettingOf(*p.Identities().FindByName("P1"), 77), one);
+        QVERIFY(!autoAction->isChecked());
+    }
+
+    // The network going away does nothing; its coming back runs the due step at once.
+    void theNetworkComingBackSendsTheDueGreetings()
+    {
+        test::SmtpServer smtp;
+        auto w = MakeWindow(smtp.Port());
+        auto closeFirst = qScopeGuard([this] { mainThread_->Close(); });
+        AddAnna(*w, EncodeDate(1990, 3, 10), 8 * 60 + 30);
+        TAutoGreetings& a = w->AutoGreetings();
+        QVERIFY(a.SetText(a.Schedule()[0], "Анна, с днём рождения!"));
+        a.NetworkReachable(false);
+        QCOMPARE(a.Store().Find("P1", 1, 2026)->state, TScheduleState::Planned);
+        a.NetworkReachable(true);
+        QVERIFY(a.Sender().InFlight() == 1 || a.Store().Find("P1", 1, 2026)->state != TScheduleState::Planned);
+        QVERIFY(QTest::qWaitFor([&] { return a.Store().Find("P1", 1, 2026)->state == TScheduleState::Sent; }, 20000));
+        a.NetworkReachable(true);
+        QTest::qWait(500);
+        QCOMPARE(smtp.Messages().size(), size_t(1));
     }
 
     // The day before: the notice names the greeting; "Посмотреть" opens the section, whose

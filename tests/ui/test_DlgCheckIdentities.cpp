@@ -7,13 +7,18 @@
 #include "core/OptionsList.h"
 #include "model/Holiday.h"
 #include "model/Holiminder.h"
+#include "model/AutoGreetingSettings.h"
 #include "model/Identity.h"
 #include "model/PersonChoices.h"
 #include "model/Project.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/dialogs/DlgCheckIdentities.h"
 #include "ui/widgets/CheckListView.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
@@ -170,6 +175,74 @@ private slots:
         QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), 0);
         QCOMPARE(UsersFile(), before);
         QCOMPARE(project_->Identities().FindByName("ivan")->FHolidays, std::string("20=+\r\n21=+\r\n"));
+    }
+
+    // "Поздравлять автоматически": the ticked people get the box's choice, an unticked one
+    // has it off, a box left partly checked changes nobody; saved with the people.
+    void theAutomaticGreetingOfTheTickedPeople()
+    {
+        auto autoOn = [this](const char* key) { return AutoSettingOf(*project_->Identities().FindByName(key), 20).on; };
+        auto run = [](std::function<void(TdlgCheckIdentities*)> act) {
+            WhenModal([act](QWidget* w) {
+                auto* d = qobject_cast<TdlgCheckIdentities*>(w);
+                QVERIFY(d);
+                QCOMPARE(d->AutoBox()->accessibleName(), QStringLiteral("Поздравлять автоматически"));
+                act(d);
+                QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+            });
+        };
+        Qt::CheckState shown = Qt::PartiallyChecked;
+        run([&shown](TdlgCheckIdentities* d) {
+            shown = d->AutoBox()->checkState();
+            d->AutoBox()->setChecked(true);
+        });
+        QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), 1);
+        QCOMPARE(shown, Qt::Unchecked);
+        QVERIFY(autoOn("ivan") && autoOn("vera") && !autoOn("anna"));
+        TIdentityList reread;
+        reread.LoadFromFile(project_->Files().UsersFile);
+        QVERIFY(AutoSettingOf(*reread.FindByName("vera"), 20).on);
+
+        // Вера unticked: hers goes off, Иван's stays.
+        run([&shown](TdlgCheckIdentities* d) {
+            shown = d->AutoBox()->checkState();
+            d->List()->SetChecked(1, false); // Вера
+        });
+        QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), 1);
+        QCOMPARE(shown, Qt::Checked);
+        QVERIFY(autoOn("ivan") && !autoOn("vera"));
+
+        // Some on, some off: shown partly, and left so nobody changes.
+        project_->Identities().FindByName("vera")->FHolidays = "20=+\r\n";
+        run([&shown](TdlgCheckIdentities* d) { shown = d->AutoBox()->checkState(); });
+        QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), 1);
+        QCOMPARE(shown, Qt::PartiallyChecked);
+        QVERIFY(autoOn("ivan") && !autoOn("vera"));
+    }
+
+    // users.dat cannot be written: the user is told, and neither the ticks nor the automatic
+    // greeting change.
+    void aFailedSaveChangesNobody()
+    {
+        QVERIFY(QFile::remove(QString::fromStdString(project_->Files().UsersFile)));
+        QVERIFY(QDir().mkpath(QString::fromStdString(project_->Files().UsersFile)));
+        WhenModal([](QWidget* w) {
+            auto* d = qobject_cast<TdlgCheckIdentities*>(w);
+            QVERIFY(d);
+            d->List()->SetChecked(0, true); // анна
+            d->AutoBox()->setChecked(true);
+            WhenModal([](QWidget* error) {
+                if (auto* a = qobject_cast<TAlphaDialog*>(error)) {
+                    QCOMPARE(a->TextLabel()->text(), QStringLiteral("Не удалось сохранить список людей, выбор не изменён"));
+                    a->Buttons().at(0)->click();
+                }
+            }, [d](QWidget* m) { return m != d; });
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        });
+        QCOMPARE(TdlgCheckIdentities::Execute(nullptr, *project_, 20), -1);
+        QCOMPARE(project_->Identities().FindByName("anna")->FHolidays, std::string("21=+\r\n"));
+        for (const char* key : {"ivan", "anna", "vera"})
+            QVERIFY(!AutoSettingOf(*project_->Identities().FindByName(key), 20).on);
     }
 
     void unknownHolidayGivesMinusOne()

@@ -1,8 +1,10 @@
 #include "ui/dialogs/DlgCheckIdentities.h"
 
+#include "model/AutoGreetingSettings.h"
 #include "model/Holiday.h"
 #include "model/Identity.h"
 #include "model/Project.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
 #include "ui/lists/ImageIndex.h"
 #include "ui/support/Text.h"
@@ -11,6 +13,7 @@
 #include "ui/support/TabChain.h"
 #include "ui/widgets/CheckListView.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +26,8 @@ namespace text {
 const QString Prompt = QStringLiteral("Отметьте в списке тех людей, которых Вы хотите поздравлять с данным праздником");
 const QString Ok = QStringLiteral("ОК"); // Cyrillic letters
 const QString Cancel = QStringLiteral("Отмена");
+const QString Auto = QStringLiteral("Поздравлять автоматически");
+const QString NotSaved = QStringLiteral("Не удалось сохранить список людей, выбор не изменён");
 } // namespace text
 } // namespace
 
@@ -50,6 +55,19 @@ TdlgCheckIdentities::TdlgCheckIdentities(TIdentityList& people, const THoliday& 
     if (list_->count() > 0)
         list_->setCurrentRow(0);
 
+    auto_ = new QCheckBox(text::Auto, this);
+    auto_->setObjectName(QStringLiteral("cbAuto"));
+    auto_->setAccessibleName(text::Auto);
+    std::vector<TIdentity*> ticked;
+    for (const TRecipientRow& row : rows_)
+        if (row.checked)
+            ticked.push_back(row.person);
+    const TAutoShare share = ticked.empty() ? TAutoShare::None : AutoShareOf(ticked, holidayID_);
+    auto_->setTristate(share == TAutoShare::Some);
+    auto_->setCheckState(share == TAutoShare::All    ? Qt::Checked
+                         : share == TAutoShare::Some ? Qt::PartiallyChecked
+                                                     : Qt::Unchecked);
+
     const TDialogButtonRow buttons =
         MakeDialogButtonRow(this, text::Ok, QStringLiteral("btnOK"), text::Cancel, [this] { accept(); });
     ClickOnCtrlEnter(this, buttons.accept);
@@ -57,8 +75,9 @@ TdlgCheckIdentities::TdlgCheckIdentities(TIdentityList& people, const THoliday& 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top.layout);
     layout->addWidget(list_, 1);
+    layout->addWidget(auto_);
     layout->addLayout(buttons.layout);
-    SetTabChain({list_, buttons.accept, buttons.cancel});
+    SetTabChain({list_, auto_, buttons.accept, buttons.cancel});
     list_->setFocus();
 }
 
@@ -72,7 +91,14 @@ std::vector<TRecipientRow> TdlgCheckIdentities::Rows() const
 
 void TdlgCheckIdentities::Store() const
 {
-    ApplyRecipientRows(Rows(), holidayID_);
+    const std::vector<TRecipientRow> rows = Rows();
+    ApplyRecipientRows(rows, holidayID_);
+    std::vector<TIdentity*> ticked, unticked;
+    for (const TRecipientRow& row : rows)
+        (row.checked ? ticked : unticked).push_back(row.person);
+    if (auto_->checkState() != Qt::PartiallyChecked)
+        SwitchAuto(ticked, holidayID_, auto_->checkState() == Qt::Checked);
+    SwitchAuto(unticked, holidayID_, false);
 }
 
 int TdlgCheckIdentities::Execute(QWidget* parent, TProject& project, int32_t holidayID)
@@ -84,10 +110,25 @@ int TdlgCheckIdentities::Execute(QWidget* parent, TProject& project, int32_t hol
         TdlgCheckIdentities dialog(project.Identities(), *holiday, parent);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
+        // What the rows' people were, for when users.dat cannot be written.
+        struct TBefore {
+            TIdentity* person;
+            TCompactText holidays, options;
+        };
+        std::vector<TBefore> before;
+        for (const TRecipientRow& row : dialog.Rows())
+            before.push_back({row.person, row.person->FHolidays, row.person->FOptions});
         dialog.Store();
+        if (!project.SaveIdentities()) {
+            for (TBefore& b : before) {
+                b.person->FHolidays = b.holidays;
+                b.person->FOptions = b.options;
+            }
+            ShowError(text::NotSaved, QStringLiteral("OK"));
+            return -1;
+        }
         project.RebuildBindings();
         project.SaveBindings();
-        project.SaveIdentities();
         return 1;
     } catch (...) {
         return -1;

@@ -84,7 +84,7 @@ int TdlgChooseGreets::Prepare()
             if (self)
                 self->GreetingsChanged();
         });
-        g->SetRecipients(occasion_.holidayUID, &rows_);
+        g->SetRecipients(occasion_.holidayUID, &rows_, context_.belated);
     }
     ShowFocused();
     return ChooserResult::Nothing;

@@ -59,6 +59,8 @@ public:
         std::function<void()> openFeedback;
         // The help file (empty: the program's help.dat).
         QString helpFile;
+        // The greetings come after the day: the belated texts ("с прошедшим") are offered.
+        bool belated = false;
     };
 
     TdlgChooseGreets(const TContext& context, THoliminder& binding, QWidget* parent = nullptr);

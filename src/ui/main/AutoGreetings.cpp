@@ -5,11 +5,15 @@
 #include "core/Log.h"
 #include "core/OptionsList.h"
 #include "core/Unicode.h"
+#include "core/Utf8.h"
 #include "greetings/AutoTextPicker.h"
 #include "greetings/GreetingWorkers.h"
 #include "greetings/OwnGreetings.h"
 #include "model/AutoGreetingSettings.h"
 #include "model/AutoGreetingTexts.h"
+#include "model/ChooserRecipients.h"
+#include "model/Holiday.h"
+#include "model/Holiminder.h"
 #include "model/Identity.h"
 #include "model/Paths.h"
 #include "model/Project.h"
@@ -19,6 +23,7 @@
 
 #include <QDBusConnection>
 #include <QMessageBox>
+#include <QNetworkInformation>
 #include <QPushButton>
 
 #include <cmath>
@@ -36,6 +41,8 @@ const QString UnconfirmedIntro =
 const QString Failed = QStringLiteral("Не отправлено");
 const QString Tomorrow = QStringLiteral("Автоматические поздравления завтра");
 const QString Show = QStringLiteral("Посмотреть");
+const QString GreetBelated = QStringLiteral("Поздравить с опозданием...");
+const QString DontGreet = QStringLiteral("Не поздравлять");
 const QString Close = QStringLiteral("Закрыть");
 const QString StoreFailed = QStringLiteral("Не удалось записать состояние автоматических поздравлений: %1");
 } // namespace text
@@ -155,6 +162,20 @@ void TAutoGreetings::Start()
         bus.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                     QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                     SLOT(PrepareForSleep(bool)));
+    // The network's coming back, where the system has a backend that tells it.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0)
+    const bool network = QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+#else
+    const bool network = QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
+#endif
+    if (QNetworkInformation* info = network ? QNetworkInformation::instance() : nullptr) {
+        online_ = info->reachability() == QNetworkInformation::Reachability::Online ||
+                  info->reachability() == QNetworkInformation::Reachability::Unknown;
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability r) {
+                    NetworkReachable(r == QNetworkInformation::Reachability::Online);
+                });
+    }
     SendDue();
     DayBeforeNotice();
     emit changed();
@@ -184,17 +205,23 @@ void TAutoGreetings::PrepareForSleep(bool sleeping)
     Tick();
 }
 
+void TAutoGreetings::NetworkReachable(bool online)
+{
+    const bool back = online && !online_;
+    online_ = online;
+    if (!back)
+        return;
+    Log("AutoGreetings: the network is back; the due greetings go");
+    Tick();
+}
+
 TAutoSender::TDueRun TAutoGreetings::SendDue()
 {
     const TAutoSender::TDueRun run = sender_->QueueDue(Options(Now(), 0), false);
     for (const std::string& why : run.errors)
         Report(why);
-    if (!run.late.empty()) {
-        QStringList lines;
-        for (const TAutoGreetingItem& item : run.late)
-            lines << Line(item);
-        Notice(text::Late, text::LateIntro + QStringLiteral("\n") + lines.join(QStringLiteral("\n")), true);
-    }
+    if (!run.late.empty())
+        LateNotice(run.late);
     if (!run.failed.empty()) {
         QStringList lines;
         for (const TAutoGreetingItem& item : run.failed)
@@ -283,7 +310,7 @@ bool TAutoGreetings::Skip(const TAutoGreetingItem& item)
     TScheduleEntry e = item.Entry();
     if (const TScheduleEntry* stored = store_.Find(item.person, item.occasion, item.year))
         e = *stored;
-    if (e.state != TScheduleState::Planned && e.state != TScheduleState::Failed)
+    if (e.state != TScheduleState::Planned && e.state != TScheduleState::Failed && e.state != TScheduleState::Late)
         return false;
     e.state = TScheduleState::Skipped;
     std::string why;
@@ -322,7 +349,79 @@ bool TAutoGreetings::SwitchOff(const TAutoGreetingItem& item)
     return true;
 }
 
-void TAutoGreetings::Notice(const QString& title, const QString& body, bool withShow)
+std::vector<std::unique_ptr<THoliminder>> TAutoGreetings::BelatedBindings(const std::vector<TAutoGreetingItem>& late) const
+{
+    std::vector<std::unique_ptr<THoliminder>> bindings;
+    std::vector<TOptionsList> people;
+    for (const TAutoGreetingItem& item : late) {
+        if (item.person.empty())
+            continue;
+        const TDateTime day = static_cast<TDateTime>(item.day);
+        const std::string name = std::to_string(item.occasion);
+        size_t i = 0;
+        while (i < bindings.size() && !(bindings[i]->FName == name && bindings[i]->FDate == day))
+            ++i;
+        if (i == bindings.size()) {
+            auto& b = bindings.emplace_back(std::make_unique<THoliminder>());
+            b->FName = name;
+            b->FDate = day;
+            if (item.occasion == 1)
+                b->FTitle = BirthdayTitle;
+            else if (item.occasion == 2)
+                b->FTitle = WeddingTitle;
+            else if (const THoliday* holiday = project_.Holidays().FindByID(item.occasion))
+                b->FTitle = holiday->FTitle;
+            people.emplace_back();
+        }
+        people[i].SetValue(item.person, Utf8EncodeWide(item.name));
+    }
+    for (size_t i = 0; i < bindings.size(); ++i)
+        bindings[i]->FRecipients = people[i].Text();
+    return bindings;
+}
+
+int TAutoGreetings::GreetBelated(const std::vector<TAutoGreetingItem>& late)
+{
+    if (!ChooseBelated)
+        return 0;
+    int queued = 0;
+    for (const std::unique_ptr<THoliminder>& binding : BelatedBindings(late)) {
+        const int result = ChooseBelated(*binding);
+        if (result == ChooserResult::Queued || result == ChooserResult::QueuedSomeMissing ||
+            result == ChooserResult::QueuedOpenMailSettings)
+            ++queued;
+    }
+    return queued;
+}
+
+bool TAutoGreetings::SkipLate(const std::vector<TAutoGreetingItem>& late)
+{
+    bool ok = true;
+    for (const TAutoGreetingItem& item : late)
+        if (!Skip(item)) {
+            const TScheduleEntry* stored = store_.Find(item.person, item.occasion, item.year);
+            // One the user changed meanwhile (sent now, skipped) is not a failure.
+            if (!stored || stored->state == TScheduleState::Late || stored->state == TScheduleState::Planned)
+                ok = false;
+        }
+    return ok;
+}
+
+void TAutoGreetings::LateNotice(const std::vector<TAutoGreetingItem>& late)
+{
+    QStringList lines;
+    for (const TAutoGreetingItem& item : late)
+        lines << Line(item);
+    QMessageBox* box = Notice(text::Late, text::LateIntro + QStringLiteral("\n") + lines.join(QStringLiteral("\n")), true);
+    QPushButton* greet = box->addButton(text::GreetBelated, QMessageBox::ActionRole);
+    greet->setAccessibleName(text::GreetBelated);
+    QPushButton* skip = box->addButton(text::DontGreet, QMessageBox::ActionRole);
+    skip->setAccessibleName(text::DontGreet);
+    connect(greet, &QPushButton::clicked, this, [this, late] { GreetBelated(late); });
+    connect(skip, &QPushButton::clicked, this, [this, late] { SkipLate(late); });
+}
+
+QMessageBox* TAutoGreetings::Notice(const QString& title, const QString& body, bool withShow)
 {
     Log("AutoGreetings: " + title.toStdString() + ": " + body.toStdString());
     auto* box = new QMessageBox(QMessageBox::Information, title, body, QMessageBox::NoButton, noticeParent_);
@@ -339,6 +438,7 @@ void TAutoGreetings::Notice(const QString& title, const QString& body, bool with
     box->setAccessibleName(title);
     lastNotice_ = box;
     box->show();
+    return box;
 }
 
 void TAutoGreetings::Report(const std::string& why)

@@ -4,7 +4,8 @@
 // suspend (the wall clock jumped between two scans) the greetings due now are handed to
 // the project's send queue by the same step orlinda-cli send-due takes; the ones missed
 // are told in a notice (logind's PrepareForSleep tells of a resume where there is a
-// system bus), as are the ones whose sending is not confirmed. Once a day the
+// system bus), as are the ones whose sending is not confirmed. When the network comes back
+// (where the system tells it) the due step runs at once. Once a day the
 // greetings of tomorrow are told the day before, with the library's texts picked then
 // and kept, so that every text is seen before it goes.
 #include "core/DateTime.h"
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,6 +27,7 @@
 
 namespace orlinda {
 
+class THoliminder;
 class TProject;
 
 class TAutoGreetings : public QObject {
@@ -58,6 +61,18 @@ public:
     bool SendNow(const TAutoGreetingItem& item);
     bool SwitchOff(const TAutoGreetingItem& item);
 
+    // The greetings that were not sent in time, for the chooser with the belated texts: one
+    // binding per occasion and day, with its title, naming its people.
+    std::vector<std::unique_ptr<THoliminder>> BelatedBindings(const std::vector<TAutoGreetingItem>& late) const;
+    // "Поздравить с опозданием...": the chooser for each of those bindings in turn; the
+    // number of bindings whose greetings were queued.
+    int GreetBelated(const std::vector<TAutoGreetingItem>& late);
+    // "Не поздравлять": each of them is marked skipped; false when a write failed.
+    bool SkipLate(const std::vector<TAutoGreetingItem>& late);
+    // The greeting chooser with the belated texts for a binding (its result, see
+    // ChooserResult); set by the window.
+    std::function<int(THoliminder& binding)> ChooseBelated;
+
     TScheduleStore& Store() { return store_; }
     TAutoSender& Sender() { return *sender_; }
     // The notice on show (tests), null when none.
@@ -69,6 +84,10 @@ private slots:
     // logind's PrepareForSleep on the system bus: false when the computer wakes up.
     void PrepareForSleep(bool sleeping);
 
+public slots:
+    // The network became reachable (true) or not: when it comes back, the due step runs.
+    void NetworkReachable(bool online);
+
 signals:
     // The schedule changed (a state, a text): the section refreshes.
     void changed();
@@ -77,7 +96,8 @@ signals:
 
 private:
     TScheduleOptions Options(TDateTime now, int days) const;
-    void Notice(const QString& title, const QString& text, bool withShow);
+    QMessageBox* Notice(const QString& title, const QString& text, bool withShow);
+    void LateNotice(const std::vector<TAutoGreetingItem>& late);
     void Report(const std::string& why);
 
     TProject& project_;
@@ -88,6 +108,8 @@ private:
     TDateTime lastNow_ = 0;
     uint32_t lastTick_ = 0;
     bool resumed_ = false;
+    // The network was reachable when last told (true while nothing is told).
+    bool online_ = true;
 };
 
 // "запланировано", "текст будет подобран", "отправлено", "не отправлено: причина",

@@ -1,14 +1,19 @@
 #include "ui/main/HolidaysList.h"
 
 #include "core/Clock.h"
+#include "core/OptionsList.h"
+#include "model/AutoGreetingSettings.h"
 #include "model/ChooserRecipients.h"
 #include "model/GreetingQueue.h"
 #include "model/Holiminder.h"
+#include "model/Identity.h"
 #include "model/NotifyDays.h"
 #include "model/Project.h"
 #include "model/Settings.h"
 #include "model/SettingsKeys.h"
+#include "ui/dialogs/AlphaDialog.h"
 #include "ui/lists/ImageLists.h"
+#include "ui/main/AutoGreetings.h"
 #include "ui/main/MainWindow.h"
 #include "ui/shell/TrayIcon.h"
 #include "ui/lists/ImageIndex.h"
@@ -38,7 +43,22 @@ const QString NobodyToGreet = QStringLiteral("Вы не указали, кого
 const QString AllGreeted = QStringLiteral("Вы уже поздравили всех указанных людей с данным праздником");
 const QString NotifyDays = QStringLiteral("Напоминать об этом празднике");
 const QString Retry = QStringLiteral("Повторить отправку");
+const QString Auto = QStringLiteral("Поздравлять автоматически");
+const QString AutoNotSaved = QStringLiteral("Не удалось сохранить список людей, настройка не изменена");
 } // namespace text
+
+// The people a binding names (its recipients' keys), those still in the list.
+std::vector<TIdentity*> PeopleOf(TProject& project, const THoliminder& binding)
+{
+    TOptionsList named;
+    named.SetText(binding.FRecipients);
+    std::vector<TIdentity*> people;
+    for (int i = 0; i < named.Count(); ++i)
+        if (TIdentity* person = project.Identities().FindByName(named.Name(i)))
+            people.push_back(person);
+    return people;
+}
+
 } // namespace
 
 THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : TListController(window, view)
@@ -51,6 +71,9 @@ THolidaysList::THolidaysList(TfrmMain& window, TListView* view) : TListControlle
     menu_->setDefaultAction(congratulateMenu_);
     menu_->addAction(recipients_);
     retry_ = menu_->addAction(text::Retry, this, [this] { RetryFailed(); });
+    auto_ = menu_->addAction(text::Auto);
+    auto_->setCheckable(true);
+    connect(auto_, &QAction::toggled, this, [this](bool on) { SwitchAuto(on); });
     notifyMenu_ = menu_->addMenu(text::NotifyDays);
     for (size_t i = 0; i < std::size(kNotifyDayChoices); ++i) {
         QAction* a = notifyMenu_->addAction(QString::fromUtf16(kNotifyDayCaptions[i]));
@@ -82,6 +105,11 @@ void THolidaysList::UpdateActions()
     const auto* b = dynamic_cast<const THoliminder*>(binding);
     notifyMenu_->menuAction()->setVisible(b && !b->IsPersonal());
     retry_->setVisible(b && !BindingFailureText(window_.Project().Greetings(), *b).empty());
+    const std::vector<TIdentity*> people = b ? PeopleOf(window_.Project(), *b) : std::vector<TIdentity*>{};
+    auto_->setVisible(b && RecipientsHoliday(b->FName) > 0 && !people.empty());
+    fillingAuto_ = true;
+    auto_->setChecked(!people.empty() && AutoShareOf(people, RecipientsHoliday(b->FName)) == TAutoShare::All);
+    fillingAuto_ = false;
     if (b && !b->IsPersonal()) {
         fillingNotifyMenu_ = true;
         const std::vector<int> days = OrDefault(window_.Project().NotifyDaysOf(*b));
@@ -108,6 +136,25 @@ void THolidaysList::StoreNotifyDays()
     // The coming notice follows the choice.
     binding->FNotifyAt = FirstNotice(binding->FDate, Now(), window_.Project().NotifyDaysOf(*binding));
     window_.Project().Bindings().Notify(binding, TNamedObjectEvent::Changed);
+}
+
+void THolidaysList::SwitchAuto(bool on)
+{
+    if (fillingAuto_)
+        return;
+    auto* binding = dynamic_cast<THoliminder*>(view_->SelectedRecord());
+    const int holiday = binding ? RecipientsHoliday(binding->FName) : 0;
+    if (holiday <= 0)
+        return;
+    const std::vector<TIdentity*> people = PeopleOf(window_.Project(), *binding);
+    const std::vector<TAutoSetting> before = orlinda::SwitchAuto(people, holiday, on);
+    if (!window_.Project().SaveIdentities()) {
+        RestoreAuto(people, holiday, before);
+        UpdateActions();
+        ShowError(text::AutoNotSaved, QStringLiteral("OK"));
+        return;
+    }
+    emit window_.AutoGreetings().changed();
 }
 
 void THolidaysList::RetryFailed()

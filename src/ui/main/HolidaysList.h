@@ -20,6 +20,8 @@ public:
 
     QAction* CongratulateAction() const { return congratulate_; }
     QAction* RecipientsAction() const { return recipients_; }
+    // "Поздравлять автоматически": the holiday's greeting goes by itself to its people.
+    QAction* AutoAction() const { return auto_; }
 
     void UpdateActions() override;
 
@@ -37,13 +39,17 @@ private:
     void StoreNotifyDays();
     // The greetings of the holiday that failed go again.
     void RetryFailed();
+    // Switches the automatic greeting of the selected holiday on or off for its people.
+    void SwitchAuto(bool on);
 
     QAction* congratulate_;
     QAction* congratulateMenu_;
     QAction* recipients_;
     QMenu* notifyMenu_ = nullptr;
     QAction* retry_ = nullptr;
+    QAction* auto_ = nullptr;
     bool fillingNotifyMenu_ = false;
+    bool fillingAuto_ = false;
 };
 
 } // namespace orlinda

@@ -256,6 +256,12 @@ TfrmMain::TfrmMain(TOptions options, QWidget* parent) : QMainWindow(parent), hoo
     });
 
     // The automatic greetings: the program holds the data folder, so it sends them itself.
+    autoGreetings_->ChooseBelated = [this](THoliminder& binding) {
+        if (!hooks_.chooseBelatedGreetings)
+            return ChooserResult::Failed;
+        TModalScope scope(ModalHints(), project_.get());
+        return hooks_.chooseBelatedGreetings(this, binding);
+    };
     autoGreetings_->Start();
 
     // 14. The snooze menu and the notification window to the project; the help.

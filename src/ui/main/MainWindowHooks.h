@@ -53,6 +53,8 @@ struct TMainWindowHooks {
     std::function<void(QWidget* parent, int32_t holidayID)> chooseRecipients;
     // The greeting chooser for a binding: its result (see chooser::).
     std::function<int(QWidget* parent, THoliminder& binding)> chooseGreetings;
+    // The same with the belated texts ("с прошедшим"), for greetings not sent in time.
+    std::function<int(QWidget* parent, THoliminder& binding)> chooseBelatedGreetings;
     // The feedback dialog: true when the user sends the message; and the sender.
     std::function<bool(QWidget* parent, TFeedbackRequest& request)> feedbackDialog;
     std::function<void(const TFeedbackRequest& request)> sendFeedback;

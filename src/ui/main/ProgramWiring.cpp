@@ -60,20 +60,25 @@ TMainWindowHooks ProgramHooks()
             updater->Abort();
     };
     // --- the greeting chooser, the feedback and the update dialogs ---
-    hooks.chooseGreetings = [](QWidget* parent, THoliminder& binding) {
-        auto* window = qobject_cast<TfrmMain*>(parent);
-        if (!window)
-            return ChooserResult::Failed;
-        TdlgChooseGreets::TContext context;
-        context.project = &window->Project();
-        context.greeter = GreetingThreadOf(window->Project());
-        QPointer<TfrmMain> w(window);
-        context.openFeedback = [w] {
-            if (w)
-                w->OpenFeedback();
+    auto chooser = [](bool belated) {
+        return [belated](QWidget* parent, THoliminder& binding) {
+            auto* window = qobject_cast<TfrmMain*>(parent);
+            if (!window)
+                return ChooserResult::Failed;
+            TdlgChooseGreets::TContext context;
+            context.project = &window->Project();
+            context.greeter = GreetingThreadOf(window->Project());
+            context.belated = belated;
+            QPointer<TfrmMain> w(window);
+            context.openFeedback = [w] {
+                if (w)
+                    w->OpenFeedback();
+            };
+            return TdlgChooseGreets::ChooseGreetings(parent, context, binding);
         };
-        return TdlgChooseGreets::ChooseGreetings(parent, context, binding);
     };
+    hooks.chooseGreetings = chooser(false);
+    hooks.chooseBelatedGreetings = chooser(true);
     hooks.feedbackDialog = &TdlgFeedback::Execute;
     hooks.updateDialog = [](QWidget* parent) {
         if (!confirmingIndex)

@@ -40,6 +40,7 @@ const QString EditText = QStringLiteral("Изменить текст...");
 const QString Skip = QStringLiteral("Не отправлять в этот раз");
 const QString SendNow = QStringLiteral("Отправить сейчас");
 const QString SwitchOff = QStringLiteral("Отключить автопоздравление");
+const QString Belated = QStringLiteral("Поздравить с опозданием...");
 const QString Birthday = QStringLiteral("день рождения");
 const QString Wedding = QStringLiteral("годовщина свадьбы");
 const QString Library = QStringLiteral("(подберётся из библиотеки)");
@@ -102,12 +103,14 @@ TScheduleList::TScheduleList(TProject& project, TAutoGreetings& greetings, QWidg
     skip_ = new QAction(text::Skip, this);
     sendNow_ = new QAction(text::SendNow, this);
     switchOff_ = new QAction(text::SwitchOff, this);
+    belated_ = new QAction(text::Belated, this);
     connect(editText_, &QAction::triggered, this, &TScheduleList::EditText);
     connect(skip_, &QAction::triggered, this, &TScheduleList::Skip);
     connect(sendNow_, &QAction::triggered, this, &TScheduleList::SendNow);
     connect(switchOff_, &QAction::triggered, this, &TScheduleList::SwitchOff);
+    connect(belated_, &QAction::triggered, this, &TScheduleList::GreetBelated);
     view_->setContextMenuPolicy(Qt::ActionsContextMenu);
-    view_->addActions({editText_, skip_, sendNow_, switchOff_});
+    view_->addActions({editText_, skip_, sendNow_, belated_, switchOff_});
     connect(view_, &QTreeWidget::itemDoubleClicked, this, [this] { EditText(); });
     connect(view_, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
     connect(&greetings_, &TAutoGreetings::changed, this, &TScheduleList::Refresh);
@@ -119,7 +122,7 @@ QWidget* TScheduleList::MakeSection(QWidget* parent)
     QVBoxLayout* l = nullptr;
     QWidget* w = NewSection(parent, &l);
     std::vector<QPushButton*> buttons;
-    for (QAction* a : {editText_, skip_, sendNow_, switchOff_}) {
+    for (QAction* a : {editText_, skip_, sendNow_, belated_, switchOff_}) {
         QPushButton* b = SectionButton(w, a);
         buttons.push_back(b);
         l->addWidget(b);
@@ -195,7 +198,9 @@ void TScheduleList::UpdateActions()
     const bool waiting = item && (item->state == TScheduleState::Planned || item->state == TScheduleState::Failed);
     const bool sendable = waiting || (item && (item->state == TScheduleState::Skipped || item->state == TScheduleState::Late));
     editText_->setEnabled(sendable);
-    skip_->setEnabled(waiting);
+    const bool late = item && item->state == TScheduleState::Late;
+    skip_->setEnabled(waiting || late);
+    belated_->setEnabled(late);
     sendNow_->setEnabled(sendable);
     switchOff_->setEnabled(item != nullptr);
 }
@@ -241,6 +246,12 @@ void TScheduleList::SendNow()
 {
     if (const TAutoGreetingItem* item = Selected(); item && sendNow_->isEnabled())
         greetings_.SendNow(TAutoGreetingItem(*item));
+}
+
+void TScheduleList::GreetBelated()
+{
+    if (const TAutoGreetingItem* item = Selected(); item && belated_->isEnabled())
+        greetings_.GreetBelated({*item});
 }
 
 void TScheduleList::SwitchOff()

@@ -41,12 +41,16 @@ public:
     QAction* SkipAction() const { return skip_; }
     QAction* SendNowAction() const { return sendNow_; }
     QAction* SwitchOffAction() const { return switchOff_; }
+    QAction* BelatedAction() const { return belated_; }
 
     // The text editor for one greeting; the text then stays chosen.
     void EditText();
     void Skip();
     void SendNow();
     void SwitchOff();
+    // "Поздравить с опозданием...": the chooser with the belated texts for a greeting not
+    // sent in time.
+    void GreetBelated();
     void UpdateActions();
 
 private:
@@ -60,6 +64,7 @@ private:
     QAction* skip_;
     QAction* sendNow_;
     QAction* switchOff_;
+    QAction* belated_;
 };
 
 } // namespace orlinda
