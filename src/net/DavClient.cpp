@@ -152,24 +152,25 @@ TDavResponse TDavClient::Send(const TDavRequest& request)
     }
 }
 
-TDavResponse TDavClient::Propfind(const std::string& url, const std::string& depth, const std::string& body)
+TDavResponse TDavClient::Query(const char* method, const std::string& url, const std::string& depth,
+                               const std::string& body)
 {
     TDavRequest request;
-    request.method = "PROPFIND";
+    request.method = method;
     request.url = url;
     request.depth = depth;
     request.body = body;
     return Send(request);
 }
 
+TDavResponse TDavClient::Propfind(const std::string& url, const std::string& depth, const std::string& body)
+{
+    return Query("PROPFIND", url, depth, body);
+}
+
 TDavResponse TDavClient::Report(const std::string& url, const std::string& depth, const std::string& body)
 {
-    TDavRequest request;
-    request.method = "REPORT";
-    request.url = url;
-    request.depth = depth;
-    request.body = body;
-    return Send(request);
+    return Query("REPORT", url, depth, body);
 }
 
 std::string ResolveHref(const std::string& base, const std::string& href)

@@ -70,6 +70,8 @@ public:
 
 private:
     void CheckSecurity(const std::string& url) const;
+    // A PROPFIND or REPORT: a method with a Depth and an XML body.
+    TDavResponse Query(const char* method, const std::string& url, const std::string& depth, const std::string& body);
 
     std::unique_ptr<THTTPClient> http_;
     std::string user_, password_;
